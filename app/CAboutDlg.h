@@ -1,0 +1,12 @@
+// The About box.
+#pragma once
+
+#include "../platform/afxwin.h"
+
+class CAboutDlg : public CDialogEx {
+public:
+    CAboutDlg();
+    ~CAboutDlg() override;
+
+    DECLARE_MESSAGE_MAP()
+};

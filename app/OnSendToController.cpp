@@ -1,0 +1,3 @@
+#include "CQVXBootloaderDlg.h"
+
+void CQVXBootloaderDlg::OnSendToController() {}

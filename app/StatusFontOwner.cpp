@@ -1,0 +1,23 @@
+#include "StatusFontOwner.h"
+
+StatusFontOwner::~StatusFontOwner() {
+    if (newest != inUse) {
+        DeleteObject(newest);
+    }
+    DeleteObject(inUse);
+}
+
+void StatusFontOwner::Attach(HFONT font) {
+    if (newest != inUse) {
+        DeleteObject(newest); // created, but never given to the control
+    }
+    newest = font;
+}
+
+void StatusFontOwner::GiveTo(CWnd& control) {
+    control.SendMessageW(WM_SETFONT, reinterpret_cast<WPARAM>(newest), TRUE);
+    if (inUse != newest) {
+        DeleteObject(inUse);
+        inUse = newest;
+    }
+}

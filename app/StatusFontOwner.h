@@ -1,0 +1,27 @@
+// Owner of the fonts that handlers create for the warning text (control 1002).
+#pragma once
+
+#include "../platform/afxwin.h"
+
+// The font last given to the control stays alive until the control has been given
+// another one; a font that was created but given to no control is released when the
+// next font is created; whatever is held is released at process exit.
+class StatusFontOwner {
+public:
+    StatusFontOwner() = default;
+    StatusFontOwner(const StatusFontOwner&) = delete;
+    StatusFontOwner& operator=(const StatusFontOwner&) = delete;
+    ~StatusFontOwner();
+
+    // Takes a newly created font.
+    void Attach(HFONT font);
+    // Gives the newest font to `control` (WM_SETFONT, redraw on).
+    void GiveTo(CWnd& control);
+
+    HFONT GetSafeHandle() const { return newest; }
+    HFONT FontInUse() const { return inUse; }
+
+private:
+    HFONT newest = nullptr;
+    HFONT inUse = nullptr;
+};

@@ -1,0 +1,11 @@
+// The debugger output: one line of text per call, written to standard error.
+#pragma once
+
+#include <functional>
+#include <string>
+
+void OutputDebugStringW(const wchar_t* text);
+
+// Tests read the lines through this hook; while one is set, nothing goes to stderr.
+using DebugOutputHook = std::function<void(const std::wstring&)>;
+void SetDebugOutputHook(DebugOutputHook hook);

@@ -1,0 +1,7 @@
+// The calling thread's last error code, as the failing call left it.
+#pragma once
+
+#include "win_types.h"
+
+DWORD GetLastError();
+void SetLastError(DWORD code);

@@ -1,0 +1,318 @@
+#include "dialog_window.h"
+
+#include "../message_box.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+DWORD RegisteredCommonControlClasses();
+
+namespace {
+
+CWnd* mainWindow = nullptr;
+
+int MulDiv(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    return static_cast<int>((product + denominator / 2) / denominator);
+}
+
+QFont DialogFont(const DialogTemplate& t) {
+    QFont font(QString::fromStdWString(t.fontFace));
+    font.setPointSize(t.pointSize);
+    if (t.weight > 0) {
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(t.weight, 100, 900)));
+    }
+    font.setItalic(t.italic);
+    return font;
+}
+
+// Dialog base units from the dialog font, as Windows derives them: the average width
+// of the 52 Latin letters, rounded, and the character height.
+QSize DialogBaseUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int alphabetWidth =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return QSize((alphabetWidth / 26 + 1) / 2, metrics.height());
+}
+
+QRect ToPixels(const QSize& base, short x, short y, short cx, short cy) {
+    return QRect(MulDiv(x, base.width(), 4), MulDiv(y, base.height(), 8),
+                 MulDiv(cx, base.width(), 4), MulDiv(cy, base.height(), 8));
+}
+
+QWidget* CreateControl(const DialogControlTemplate& c, QWidget* parent) {
+    const QString text = QString::fromStdWString(c.text);
+    switch (c.kind) {
+    case ControlKind::Button: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault((c.style & BS_DEFPUSHBUTTON) != 0);
+        return button;
+    }
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setFrame((c.style & WS_BORDER) != 0);
+        return edit;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    case ControlKind::Static:
+        break;
+    }
+    auto* label = new QLabel(parent);
+    if ((c.style & 0x1F) == SS_ICON) {
+        if (HICON icon = LoadIconW(static_cast<UINT>(c.iconResource))) {
+            const int size = GetSystemMetrics(SM_CXICON);
+            label->setPixmap(icon->icon.pixmap(size, size));
+        }
+        return label;
+    }
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    const Qt::Alignment horizontal = (c.style & 0x1F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    label->setAlignment(horizontal | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+CWnd* AfxGetMainWnd() {
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
+        return app->m_pMainWnd;
+    }
+    return mainWindow;
+}
+
+const MessageMap* CDialogEx::GetThisMessageMap() {
+    static const MessageMap map{CWnd::GetThisMessageMap(), {}};
+    return &map;
+}
+
+const MessageMap* CDialogEx::GetMessageMap() const { return GetThisMessageMap(); }
+
+CDialogEx::CDialogEx(UINT id, CWnd* parentWnd) : templateId(id), parent(parentWnd) {}
+
+CDialogEx::~CDialogEx() { DestroyWindow(); }
+
+bool CDialogEx::Build() {
+    const ResourceModule* module = AfxGetResourceModule();
+    if (module == nullptr || QApplication::instance() == nullptr) {
+        return false;
+    }
+    const auto found = module->dialogs.find(templateId);
+    if (found == module->dialogs.end()) {
+        return false;
+    }
+    const DialogTemplate& t = found->second;
+    for (const DialogControlTemplate& c : t.controls) {
+        // A control whose window class is not registered cannot be created, and then
+        // neither can the dialog.
+        if (c.kind == ControlKind::ProgressBar &&
+            (RegisteredCommonControlClasses() & ICC_PROGRESS_CLASS) == 0) {
+            return false;
+        }
+    }
+
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if ((t.style & WS_SYSMENU) != 0) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    QWidget* parentWidget = parent != nullptr ? WidgetOf(*parent) : nullptr;
+    auto* window = new DialogWindow(*this, parentWidget, flags);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto handle = new WindowHandle;
+    handle->widget = window;
+    handle->isDialog = true;
+    handle->boundWnd = this;
+    m_hWnd = handle;
+
+    const QFont font = DialogFont(t);
+    window->setFont(font);
+    const QSize base = DialogBaseUnits(font);
+    window->setWindowTitle(QString::fromStdWString(t.caption));
+    const QRect client = ToPixels(base, t.x, t.y, t.cx, t.cy);
+    window->setFixedSize(client.size());
+
+    QWidget* previous = nullptr;
+    for (const DialogControlTemplate& c : t.controls) {
+        QWidget* control = CreateControl(c, window);
+        control->setObjectName(QString::number(c.id));
+        control->setGeometry(ToPixels(base, c.x, c.y, c.cx, c.cy));
+        control->setFocusPolicy((c.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::NoFocus);
+        control->setEnabled((c.style & WS_DISABLED) == 0);
+        control->setVisible((c.style & WS_VISIBLE) != 0);
+        if (previous != nullptr && (c.style & WS_TABSTOP) != 0) {
+            QWidget::setTabOrder(previous, control);
+        }
+        if ((c.style & WS_TABSTOP) != 0) {
+            previous = control;
+        }
+        auto child = std::make_unique<WindowHandle>();
+        child->widget = control;
+        child->controlId = c.id;
+        child->kind = c.kind;
+        if (c.kind == ControlKind::Button) {
+            const int id = c.id;
+            QObject::connect(static_cast<QPushButton*>(control), &QPushButton::clicked, window,
+                             [this, id] {
+                                 SendMessageW(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+                             });
+        }
+        handle->children.push_back(std::move(child));
+    }
+
+    if ((t.style & DS_CENTER) != 0) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area(QPoint(0, 0), window->size());
+            area.moveCenter(screen->availableGeometry().center());
+            window->move(area.topLeft());
+        }
+    }
+
+    if (mainWindow == nullptr) {
+        mainWindow = this;
+    }
+    const BOOL defaultFocus = OnInitDialog();
+
+    // Ask for each control's colours once, as Windows does before it draws them.
+    CDC dialogDc;
+    CtlColorRequest dialogRequest{&dialogDc, this, CTLCOLOR_DLG};
+    SendMessageW(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&dialogRequest), 0);
+    for (const auto& child : handle->children) {
+        CDC dc;
+        CtlColorRequest request{&dc, GetDlgItem(child->controlId), CTLCOLOR_STATIC};
+        SendMessageW(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&request), 0);
+        if (dc.TextColorWasSet() && child->widget != nullptr) {
+            const COLORREF color = dc.GetTextColor();
+            QPalette palette = child->widget->palette();
+            const QColor qcolor(GetRValue(color), GetGValue(color), GetBValue(color));
+            palette.setColor(QPalette::WindowText, qcolor);
+            palette.setColor(QPalette::Text, qcolor);
+            palette.setColor(QPalette::ButtonText, qcolor);
+            child->widget->setPalette(palette);
+        }
+    }
+    if (defaultFocus != FALSE) {
+        for (const auto& child : handle->children) {
+            QWidget* control = child->widget;
+            if (control != nullptr && control->focusPolicy() != Qt::NoFocus &&
+                !control->isHidden() && control->isEnabled()) {
+                control->setFocus();
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+INT_PTR CDialogEx::DoModal() {
+    if (!Build()) {
+        DestroyWindow();
+        return -1;
+    }
+    QWidget* window = WidgetOf(*this);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    QEventLoop loop;
+    m_hWnd->modalLoop = &loop;
+    const int result = loop.exec(QEventLoop::DialogExec);
+    m_hWnd->modalLoop = nullptr;
+    DestroyWindow();
+    return result;
+}
+
+BOOL CDialogEx::CreateModeless() {
+    if (!Build()) {
+        DestroyWindow();
+        return FALSE;
+    }
+    WidgetOf(*this)->show();
+    return TRUE;
+}
+
+void CDialogEx::EndDialog(int result) {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    m_hWnd->endResult = result;
+    if (m_hWnd->modalLoop != nullptr) {
+        m_hWnd->modalLoop->exit(result);
+    } else if (QWidget* window = WidgetOf(*this)) {
+        window->hide();
+    }
+}
+
+void CDialogEx::DestroyWindow() {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    if (mainWindow == this) {
+        mainWindow = nullptr;
+    }
+    for (const auto& child : m_hWnd->children) {
+        if (child->boundWnd != nullptr) {
+            child->boundWnd->m_hWnd = nullptr;
+        }
+    }
+    itemWrappers.clear();
+    delete m_hWnd->widget.data();
+    delete m_hWnd;
+    m_hWnd = nullptr;
+}
+
+BOOL CDialogEx::UpdateData(BOOL /*saveAndValidate*/) {
+    CDataExchange dx(this);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+BOOL CDialogEx::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialogEx::DoDataExchange(CDataExchange* /*dx*/) {}
+
+void CDialogEx::OnOK() { EndDialog(IDOK); }
+
+void CDialogEx::OnCancel() { EndDialog(IDCANCEL); }
+
+// Qt draws the dialog and its controls itself.
+void CDialogEx::OnPaint() {}
+
+LRESULT CDialogEx::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            OnOK();
+        } else if (LOWORD(wParam) == IDCANCEL) {
+            OnCancel();
+        }
+        return 0;
+    case WM_CLOSE:
+        return SendMessageW(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            return SendMessageW(WM_CLOSE);
+        }
+        return 0;
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,71 @@
+#include "../message_box.h"
+
+#include "../afxwin.h"
+#include "window_handle.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include <future>
+#include <mutex>
+
+namespace {
+
+std::mutex handlerMutex;
+MessageBoxHandler handler;
+
+QMessageBox* NewBox(const std::wstring& text) {
+    CWnd* owner = AfxGetMainWnd();
+    QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(),
+                                QString::fromStdWString(text), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+} // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler newHandler) {
+    std::lock_guard lock(handlerMutex);
+    handler = std::move(newHandler);
+}
+
+int AfxMessageBox(const wchar_t* text, UINT /*type*/) {
+    const std::wstring message = text != nullptr ? text : L"";
+    MessageBoxHandler current;
+    {
+        std::lock_guard lock(handlerMutex);
+        current = handler;
+    }
+    if (current) {
+        return current(message);
+    }
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return IDOK;
+    }
+    if (QThread::currentThread() == app->thread()) {
+        QMessageBox* box = NewBox(message);
+        box->exec();
+        delete box;
+        return IDOK;
+    }
+    // From another thread: the box is shown by the window's thread without a modal loop
+    // of its own, so the window's thread goes on with its work; this thread waits until
+    // the user has closed the box.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> waitForClose = closed->get_future();
+    QMetaObject::invokeMethod(
+        app,
+        [message, closed] {
+            QMessageBox* box = NewBox(message);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            QObject::connect(box, &QMessageBox::finished, [closed] { closed->set_value(); });
+            box->show();
+        },
+        Qt::QueuedConnection);
+    waitForClose.wait();
+    return IDOK;
+}

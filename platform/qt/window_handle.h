@@ -1,0 +1,47 @@
+// What a window handle holds on Qt. Private to the platform layer (and its tests).
+#pragma once
+
+#include "../afxwin.h"
+
+#include <QIcon>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+class QEventLoop;
+
+struct WindowHandle {
+    QPointer<QWidget> widget;
+    int controlId = 0;
+    CWnd* boundWnd = nullptr;   // the member that DDX_Control bound, or the dialog itself
+    ControlKind kind = ControlKind::Static;
+    bool isDialog = false;
+    HFONT font = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    QEventLoop* modalLoop = nullptr;
+    int endResult = 0;
+    bool inPaint = false;
+    bool iconDrawn = false;
+    QPoint iconDrawnAt;
+    std::vector<std::unique_ptr<WindowHandle>> children;
+};
+
+struct FontObject {
+    QFont font;
+    int height = 0;
+    bool italic = false;
+    int weight = 0;
+    std::wstring face;
+};
+
+struct IconObject {
+    QIcon icon;
+};
+
+struct BrushObject {
+    int stockIndex;
+};
+
+// The Qt widget behind a window, for tests that look at what a person would see.
+QWidget* WidgetOf(const CWnd& window);

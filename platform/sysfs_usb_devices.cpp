@@ -1,0 +1,145 @@
+#include "sysfs_usb_devices.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// sysfs attributes are UTF-8; anything that does not decode becomes U+FFFD.
+std::wstring DecodeUtf8(const std::string& bytes) {
+    std::wstring out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int length = 0;
+        char32_t cp = 0;
+        if (lead < 0x80) {
+            length = 1;
+            cp = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            cp = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            cp = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            cp = lead & 0x07;
+        }
+        bool valid = length > 0 && i + length <= bytes.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))) {
+            valid = false;
+        }
+        if (!valid) {
+            out += L'\uFFFD';
+            ++i;
+            continue;
+        }
+        out += static_cast<wchar_t>(cp);
+        i += length;
+    }
+    return out;
+}
+
+std::optional<std::string> ReadAttribute(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::vector<std::string> SortedNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsTtyName(const std::string& name) {
+    return name.size() > 3 && name.compare(0, 3, "tty") == 0 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+           });
+}
+
+// cdc_acm puts its tty at <interface>/tty/ttyACM0; usb-serial drivers at <interface>/ttyUSB0.
+std::optional<std::string> FirstTty(const fs::path& device, const std::string& deviceName) {
+    for (const std::string& interface : SortedNames(device)) {
+        if (interface.rfind(deviceName + ":", 0) != 0) {
+            continue;
+        }
+        const fs::path interfaceDir = device / interface;
+        for (const std::string& name : SortedNames(interfaceDir / "tty")) {
+            if (IsTtyName(name)) {
+                return name;
+            }
+        }
+        for (const std::string& name : SortedNames(interfaceDir)) {
+            std::error_code ec;
+            if (IsTtyName(name) && fs::is_directory(interfaceDir / name, ec)) {
+                return name;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SysfsUsbDevices::SysfsUsbDevices(fs::path sysfsRoot) : root(std::move(sysfsRoot)) {}
+
+std::optional<std::vector<UsbDeviceRecord>> SysfsUsbDevices::PresentDevices() {
+    const fs::path list = root / "bus" / "usb" / "devices";
+    std::error_code ec;
+    fs::directory_iterator it(list, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.find(':') == std::string::npos) {
+            names.push_back(std::move(name));
+        }
+    }
+    if (ec) {
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+
+    std::vector<UsbDeviceRecord> devices;
+    for (const std::string& name : names) {
+        const fs::path device = list / name;
+        UsbDeviceRecord record;
+        if (auto product = ReadAttribute(device / "product")) {
+            record.busReportedDescription = DecodeUtf8(*product);
+        }
+        if (auto tty = FirstTty(device, name)) {
+            record.friendlyName = L"USB Serial Device (" + DecodeUtf8(*tty) + L")";
+        }
+        devices.push_back(std::move(record));
+    }
+    return devices;
+}
