@@ -88,7 +88,9 @@ void CQVXBootloaderDlg::OnPaint() {
     dc.DrawIcon(x, y, m_AppIcon);
 }
 
-HCURSOR CQVXBootloaderDlg::OnQueryDragIcon() { return m_AppIcon; }
+HCURSOR CQVXBootloaderDlg::OnQueryDragIcon() {
+    return m_AppIcon;
+}
 
 HBRUSH CQVXBootloaderDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     if (control != nullptr && control->GetDlgCtrlID() == IDC_WARNING_TEXT) {
@@ -103,7 +105,9 @@ void CQVXBootloaderDlg::OnAbout() {
     about.DoModal();
 }
 
-void CQVXBootloaderDlg::OnExit() { std::exit(0); }
+void CQVXBootloaderDlg::OnExit() {
+    std::exit(0);
+}
 
 void CQVXBootloaderDlg::OnScanForController() {
     m_PortText.ShowWindow(SW_HIDE);

@@ -25,10 +25,10 @@ void ReportUnsendableFile(std::uint32_t line) {
 } // namespace
 
 void CQVXBootloaderDlg::OnOpenFile() {
-    CFileDialog fileDialog(TRUE, L"bin", L"*.bin",
-                           OFN_FILEMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NONETWORKBUTTON |
-                               OFN_DONTADDTORECENT,
-                           L"Bin Files (*.bin)|*.bin|Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||");
+    CFileDialog fileDialog(
+        TRUE, L"bin", L"*.bin",
+        OFN_FILEMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NONETWORKBUTTON | OFN_DONTADDTORECENT,
+        L"Bin Files (*.bin)|*.bin|Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||");
 
     m_WarningText.ShowWindow(SW_HIDE);
     m_FileNameEdit.SetWindowText(L"(none)");
@@ -57,10 +57,9 @@ void CQVXBootloaderDlg::OnOpenFile() {
             m_SendButton.EnableWindow(TRUE);
         }
     } else {
-        loaderState.StatusFont.Attach(CreateFontW(22, 0, 0, 0, FW_NORMAL, TRUE, FALSE, FALSE,
-                                                  ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                                  FF_MODERN | FIXED_PITCH, L"Arial"));
+        loaderState.StatusFont.Attach(CreateFontW(
+            22, 0, 0, 0, FW_NORMAL, TRUE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_MODERN | FIXED_PITCH, L"Arial"));
         m_WarningText.SetWindowText(L"File Not Loaded!!");
         m_WarningText.ShowWindow(SW_SHOW);
         loaderState.StatusFont.GiveTo(m_WarningText);

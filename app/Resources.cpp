@@ -8,7 +8,8 @@ constexpr DWORD Child = WS_CHILD;
 
 DialogTemplate MainDialogTemplate() {
     DialogTemplate t{};
-    t.style = 0x90C008C0; // WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFONT
+    t.style =
+        0x90C008C0; // WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFONT
     t.exStyle = WS_EX_APPWINDOW;
     t.x = 0;
     t.y = 0;
@@ -22,10 +23,13 @@ DialogTemplate MainDialogTemplate() {
     t.charset = 0;
     using K = ControlKind;
     t.controls = {
-        {1003, K::Button, L"Exit", Child | BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 204, 92, 41, 14},
-        {2, K::Button, L"Open File", Child | BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 89, 16, 76, 14},
+        {1003, K::Button, L"Exit", Child | BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 204, 92, 41,
+         14},
+        {2, K::Button, L"Open File", Child | BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 89, 16, 76,
+         14},
         {3, K::Button, L"Send to Controller",
-         Child | BS_DEFPUSHBUTTON | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_VCENTER, 169, 16, 77, 14},
+         Child | BS_DEFPUSHBUTTON | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_VCENTER, 169, 16, 77,
+         14},
         {1000, K::ProgressBar, L"", Child | WS_BORDER, 7, 62, 239, 15},
         {1001, K::Static, L"Programming controller", Child | SS_LEFT | WS_GROUP, 9, 32, 237, 10},
         {1002, K::Static, L"DO NOT UNPLUG THE POWER OR USB CABLE UNTIL COMPLETE!!",
@@ -33,9 +37,11 @@ DialogTemplate MainDialogTemplate() {
         {1004, K::Button, L"About", Child | BS_PUSHBUTTON | WS_VISIBLE, 8, 93, 50, 14},
         {1005, K::Edit, L"", Child | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 7, 78, 239, 12},
         {1006, K::Static, L"no PIC in file", Child | SS_CENTER | WS_GROUP, 8, 52, 101, 8},
-        {1007, K::Static, L"Velkar Controller: ", Child | SS_LEFT | WS_VISIBLE | WS_GROUP, 9, 2, 73, 10},
+        {1007, K::Static, L"Velkar Controller: ", Child | SS_LEFT | WS_VISIBLE | WS_GROUP, 9, 2, 73,
+         10},
         {1008, K::Static, L"none", Child | SS_LEFT | WS_VISIBLE | WS_GROUP, 88, 2, 158, 8},
-        {4, K::Button, L"Scan for Controller", Child | BS_DEFPUSHBUTTON | WS_TABSTOP, 9, 16, 76, 14},
+        {4, K::Button, L"Scan for Controller", Child | BS_DEFPUSHBUTTON | WS_TABSTOP, 9, 16, 76,
+         14},
         {1009, K::Static, L"0", Child | SS_LEFT | WS_GROUP, 100, 32, 127, 10},
         {1010, K::Static, L"0%", Child | SS_LEFT | WS_GROUP, 220, 52, 24, 8},
     };
@@ -44,7 +50,8 @@ DialogTemplate MainDialogTemplate() {
 
 DialogTemplate AboutDialogTemplate() {
     DialogTemplate t{};
-    t.style = 0x80C800C8; // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_FIXEDSYS | DS_SETFONT
+    t.style =
+        0x80C800C8; // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_FIXEDSYS | DS_SETFONT
     t.exStyle = 0;
     t.x = 0;
     t.y = 0;

@@ -24,7 +24,9 @@ BlockCopyWriter::BlockCopyWriter(const fs::path& targetPath)
     out.open(temporary, std::ios::binary | std::ios::trunc);
 }
 
-BlockCopyWriter::~BlockCopyWriter() { Discard(); }
+BlockCopyWriter::~BlockCopyWriter() {
+    Discard();
+}
 
 void BlockCopyWriter::Write(const char* bytes, std::size_t count) {
     if (out.is_open()) {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-bool IsLineFile(const std::wstring& path) { return path.find(L".hex") != std::wstring::npos; }
+bool IsLineFile(const std::wstring& path) {
+    return path.find(L".hex") != std::wstring::npos;
+}
 
 std::wstring BlockCopyPath(const std::wstring& path) {
     const std::size_t hex = path.find(L".hex");

@@ -28,12 +28,12 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
     const bool lineFile = IsLineFile(loaderState.FirmwarePath);
 
     std::filebuf in;
-    const bool opened = in.open(std::filesystem::path(loaderState.FirmwarePath),
+    const bool opened = in.open(FileSystemName(loaderState.FirmwarePath),
                                 std::ios::in | std::ios::binary) != nullptr;
 
     std::unique_ptr<BlockCopyWriter> copy;
     if (writeCopy) {
-        copy = std::make_unique<BlockCopyWriter>(std::filesystem::path(copyPath));
+        copy = std::make_unique<BlockCopyWriter>(FileSystemName(copyPath));
     }
 
     std::uint32_t counted = 0;

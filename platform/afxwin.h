@@ -69,9 +69,9 @@ int GetSystemMetrics(int index);
 
 // ---- GDI ----
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
                   const wchar_t* faceName);
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
@@ -176,11 +176,14 @@ public:                                                                         
     const MessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    const MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }             \
+    const MessageMap* theClass::GetMessageMap() const {                                            \
+        return GetThisMessageMap();                                                                \
+    }                                                                                              \
     const MessageMap* theClass::GetThisMessageMap() {                                              \
         using ThisClass = theClass;                                                                \
         static_assert(sizeof(ThisClass) > 0);                                                      \
-        static const MessageMap map{baseClass::GetThisMessageMap(), {
+        static const MessageMap map {                                                              \
+            baseClass::GetThisMessageMap(), {
 #define END_MESSAGE_MAP()                                                                          \
     }                                                                                              \
     }                                                                                              \
@@ -192,7 +195,8 @@ public:                                                                         
 #define ON_BN_CLICKED(id, memberFxn) MessageMapEntry::Clicked<ThisClass>(id, &ThisClass::memberFxn),
 #define ON_WM_SYSCOMMAND() MessageMapEntry::SysCommand<ThisClass>(&ThisClass::OnSysCommand),
 #define ON_WM_PAINT() MessageMapEntry::Paint<ThisClass>(&ThisClass::OnPaint),
-#define ON_WM_QUERYDRAGICON() MessageMapEntry::QueryDragIcon<ThisClass>(&ThisClass::OnQueryDragIcon),
+#define ON_WM_QUERYDRAGICON()                                                                      \
+    MessageMapEntry::QueryDragIcon<ThisClass>(&ThisClass::OnQueryDragIcon),
 #define ON_WM_CTLCOLOR() MessageMapEntry::CtlColor<ThisClass>(&ThisClass::OnCtlColor),
 
 // ---- Windows and controls ----
@@ -331,6 +335,9 @@ constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x01;
 constexpr UINT ID_HELP = 0xE146;
 
 CWinApp* AfxGetApp();
+
+// Windows' dialog fonts are served by metric-compatible free fonts.
+void UseDialogFontSubstitutes();
 
 // Starts the user interface and runs the application object: the program's entry.
 int AfxWinMain(int argc, char** argv);

@@ -27,9 +27,8 @@ struct FileDialogRequest {
 class CFileDialog {
 public:
     CFileDialog(BOOL openFileDialog, const wchar_t* defaultExtension = nullptr,
-                const wchar_t* fileName = nullptr, DWORD flags = 0,
-                const wchar_t* filter = nullptr, CWnd* parent = nullptr, DWORD size = 0,
-                BOOL vistaStyle = TRUE);
+                const wchar_t* fileName = nullptr, DWORD flags = 0, const wchar_t* filter = nullptr,
+                CWnd* parent = nullptr, DWORD size = 0, BOOL vistaStyle = TRUE);
     virtual ~CFileDialog() = default;
 
     virtual INT_PTR DoModal();

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
+#include <locale>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -119,7 +121,18 @@ std::string NarrowForLocale(std::wstring_view text) {
 }
 
 void UseUserLocale() {
-    if (std::setlocale(LC_ALL, "") == nullptr) {
-        std::setlocale(LC_ALL, "C.UTF-8");
+    const char* chosen = std::setlocale(LC_ALL, "");
+    // Without a configured locale, file names and device texts are still UTF-8.
+    if (chosen == nullptr || std::strcmp(std::setlocale(LC_CTYPE, nullptr), "C") == 0 ||
+        std::strcmp(std::setlocale(LC_CTYPE, nullptr), "POSIX") == 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    // File names given as wide text are converted with the C++ locale's character
+    // conversion; take only that category, so that numbers stay unformatted.
+    try {
+        const std::locale user(std::setlocale(LC_CTYPE, nullptr));
+        std::locale::global(std::locale(std::locale::classic(), user, std::locale::ctype));
+    } catch (const std::runtime_error&) {
+        // The C library knows the locale but the C++ library does not: keep the classic one.
     }
 }

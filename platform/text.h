@@ -22,5 +22,11 @@ std::wstring WidenAnsi(std::string_view bytes);
 // character the locale cannot encode becomes '?'.
 std::string NarrowForLocale(std::wstring_view text);
 
+// The bytes that name a file on disk, from its wide path. (std::filesystem's own
+// conversion of wide text handles only ASCII on this platform.)
+inline std::string FileSystemName(std::wstring_view path) {
+    return NarrowForLocale(path);
+}
+
 // Makes the process use the user's locale for 8-bit text (call once at start).
 void UseUserLocale();

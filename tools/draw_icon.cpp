@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     for (int size : {16, 24, 32, 48}) {
         const QImage full = Draw(size);
         full.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
-            .save(QStringLiteral("%1/icon_%2_256colours.png").arg(dir).arg(size, 3, 10, QLatin1Char('0')));
+            .save(QStringLiteral("%1/icon_%2_256colours.png")
+                      .arg(dir)
+                      .arg(size, 3, 10, QLatin1Char('0')));
         QImage indexed = full.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
         // Reduce to 16 colours: keep the 16 most used entries of the palette.
         QVector<QRgb> palette = indexed.colorTable();
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
                 sixteen << palette[order[i]];
             indexed = full.convertToFormat(QImage::Format_Indexed8, sixteen, Qt::ThresholdDither);
         }
-        indexed.save(QStringLiteral("%1/icon_%2_16colours.png").arg(dir).arg(size, 3, 10, QLatin1Char('0')));
+        indexed.save(
+            QStringLiteral("%1/icon_%2_16colours.png").arg(dir).arg(size, 3, 10, QLatin1Char('0')));
     }
     Draw(256).save(QStringLiteral("%1/icon_256.png").arg(dir));
     std::puts("icons written");

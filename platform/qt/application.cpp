@@ -11,7 +11,9 @@ CWinApp* theApplication = nullptr;
 DWORD registeredClasses = 0;
 } // namespace
 
-DWORD RegisteredCommonControlClasses() { return registeredClasses; }
+DWORD RegisteredCommonControlClasses() {
+    return registeredClasses;
+}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
     if (init == nullptr || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
@@ -31,7 +33,9 @@ void CMFCVisualManager::SetDefaultManager(RuntimeClassTag manager) {
 
 void ControlBarCleanUp() {}
 
-CWinApp::CWinApp() { theApplication = this; }
+CWinApp::CWinApp() {
+    theApplication = this;
+}
 
 CWinApp::~CWinApp() {
     if (theApplication == this) {
@@ -39,11 +43,17 @@ CWinApp::~CWinApp() {
     }
 }
 
-CWinApp* AfxGetApp() { return theApplication; }
+CWinApp* AfxGetApp() {
+    return theApplication;
+}
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
 // The organisation name is where Qt would keep settings; the loader stores none.
 void CWinApp::SetRegistryKey(const wchar_t* key) {
@@ -53,11 +63,14 @@ void CWinApp::SetRegistryKey(const wchar_t* key) {
 
 void CWinApp::OnHelp() {}
 
-int AfxWinMain(int argc, char** argv) {
-    UseUserLocale();
-    // Windows' dialog fonts, served by metric-compatible free fonts.
+void UseDialogFontSubstitutes() {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), QStringLiteral("Liberation Sans"));
+}
+
+int AfxWinMain(int argc, char** argv) {
+    UseUserLocale();
+    UseDialogFontSubstitutes();
     // The program reads no command line: Qt is given only the program's name.
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("loader"), nullptr};

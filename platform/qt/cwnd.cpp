@@ -10,7 +10,9 @@ const MessageMap* CCmdTarget::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, WPARAM wParam) const {
     for (const MessageMap* map = GetMessageMap(); map != nullptr; map = map->base) {
@@ -126,7 +128,9 @@ BOOL CWnd::IsIconic() const {
     return widget != nullptr && widget->isMinimized() ? TRUE : FALSE;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd != nullptr ? m_hWnd->controlId : 0; }
+int CWnd::GetDlgCtrlID() const {
+    return m_hWnd != nullptr ? m_hWnd->controlId : 0;
+}
 
 void CWnd::GetClientRect(RECT* rect) const {
     QWidget* widget = WidgetOf(*this);
@@ -165,11 +169,17 @@ CWnd* CWnd::GetDlgItem(int id) const {
 }
 
 // Windows on this platform have no system menu.
-CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) { return nullptr; }
+CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) {
+    return nullptr;
+}
 
-BOOL CMenu::AppendMenuW(UINT /*flags*/, UINT /*id*/, const wchar_t* /*text*/) { return FALSE; }
+BOOL CMenu::AppendMenuW(UINT /*flags*/, UINT /*id*/, const wchar_t* /*text*/) {
+    return FALSE;
+}
 
-HFONT CWnd::GetFont() const { return m_hWnd != nullptr ? m_hWnd->font : nullptr; }
+HFONT CWnd::GetFont() const {
+    return m_hWnd != nullptr ? m_hWnd->font : nullptr;
+}
 
 LRESULT CWnd::SendMessageW(UINT message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
@@ -193,7 +203,9 @@ LRESULT CWnd::Default() {
     return DefWindowProc(current.message, current.wParam, current.lParam);
 }
 
-HBRUSH CWnd::OnCtlColor(CDC* /*dc*/, CWnd* /*control*/, UINT /*kind*/) { return nullptr; }
+HBRUSH CWnd::OnCtlColor(CDC* /*dc*/, CWnd* /*control*/, UINT /*kind*/) {
+    return nullptr;
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* widget = WidgetOf(*this);
@@ -225,8 +237,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (bar == nullptr) {
             return 0;
         }
-        const LRESULT previous = MAKELPARAM(static_cast<WORD>(bar->minimum()),
-                                            static_cast<WORD>(bar->maximum()));
+        const LRESULT previous =
+            MAKELPARAM(static_cast<WORD>(bar->minimum()), static_cast<WORD>(bar->maximum()));
         bar->setRange(LOWORD(static_cast<std::uintptr_t>(lParam)),
                       HIWORD(static_cast<std::uintptr_t>(lParam)));
         return previous;
@@ -238,15 +250,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         const LRESULT previous = bar->value();
         // A position outside the range is clamped to it, so the bar shows full.
-        const int position =
-            std::clamp(static_cast<int>(wParam), bar->minimum(), bar->maximum());
+        const int position = std::clamp(static_cast<int>(wParam), bar->minimum(), bar->maximum());
         bar->setValue(position);
         return previous;
     }
     case WM_CTLCOLOR: {
         auto* request = reinterpret_cast<CtlColorRequest*>(wParam);
-        return reinterpret_cast<LRESULT>(
-            OnCtlColor(request->dc, request->control, request->kind));
+        return reinterpret_cast<LRESULT>(OnCtlColor(request->dc, request->control, request->kind));
     }
     default:
         return 0;

@@ -37,8 +37,8 @@ QFont DialogFont(const DialogTemplate& t) {
 // of the 52 Latin letters, rounded, and the character height.
 QSize DialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int alphabetWidth =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabetWidth = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return QSize((alphabetWidth / 26 + 1) / 2, metrics.height());
 }
 
@@ -81,7 +81,8 @@ QWidget* CreateControl(const DialogControlTemplate& c, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(true);
-    const Qt::Alignment horizontal = (c.style & 0x1F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment horizontal =
+        (c.style & 0x1F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
     label->setAlignment(horizontal | Qt::AlignTop);
     return label;
 }
@@ -100,11 +101,15 @@ const MessageMap* CDialogEx::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CDialogEx::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CDialogEx::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 CDialogEx::CDialogEx(UINT id, CWnd* parentWnd) : templateId(id), parent(parentWnd) {}
 
-CDialogEx::~CDialogEx() { DestroyWindow(); }
+CDialogEx::~CDialogEx() {
+    DestroyWindow();
+}
 
 bool CDialogEx::Build() {
     const ResourceModule* module = AfxGetResourceModule();
@@ -166,10 +171,10 @@ bool CDialogEx::Build() {
         child->kind = c.kind;
         if (c.kind == ControlKind::Button) {
             const int id = c.id;
-            QObject::connect(static_cast<QPushButton*>(control), &QPushButton::clicked, window,
-                             [this, id] {
-                                 SendMessageW(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-                             });
+            QObject::connect(
+                static_cast<QPushButton*>(control), &QPushButton::clicked, window, [this, id] {
+                    SendMessageW(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+                });
         }
         handle->children.push_back(std::move(child));
     }
@@ -286,9 +291,13 @@ BOOL CDialogEx::OnInitDialog() {
 
 void CDialogEx::DoDataExchange(CDataExchange* /*dx*/) {}
 
-void CDialogEx::OnOK() { EndDialog(IDOK); }
+void CDialogEx::OnOK() {
+    EndDialog(IDOK);
+}
 
-void CDialogEx::OnCancel() { EndDialog(IDCANCEL); }
+void CDialogEx::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 // Qt draws the dialog and its controls itself.
 void CDialogEx::OnPaint() {}

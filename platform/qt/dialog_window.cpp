@@ -6,7 +6,9 @@ DialogWindow::DialogWindow(CDialogEx& dialog, QWidget* parent, Qt::WindowFlags f
     : QDialog(parent, flags), owner(dialog) {}
 
 // Escape: the dialog manager's cancel command.
-void DialogWindow::reject() { owner.SendMessageW(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+void DialogWindow::reject() {
+    owner.SendMessageW(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
 
 // A request to close the window never closes it by itself: it becomes WM_CLOSE, which
 // the dialog's default handling turns into the cancel command.

@@ -89,7 +89,9 @@ INT_PTR CFileDialog::DoModal() {
     return IDOK;
 }
 
-std::wstring CFileDialog::GetPathName() const { return chosenPath; }
+std::wstring CFileDialog::GetPathName() const {
+    return chosenPath;
+}
 
 std::wstring CFileDialog::GetFileName() const {
     const std::size_t slash = chosenPath.find_last_of(L'/');

@@ -13,8 +13,12 @@ std::atomic<int> liveFonts{0};
 BrushObject stockBrushes[8] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}};
 } // namespace
 
-void AfxSetResourceModule(const ResourceModule* module) { resourceModule = module; }
-const ResourceModule* AfxGetResourceModule() { return resourceModule; }
+void AfxSetResourceModule(const ResourceModule* module) {
+    resourceModule = module;
+}
+const ResourceModule* AfxGetResourceModule() {
+    return resourceModule;
+}
 
 BOOL LoadStringW(UINT resourceId, std::wstring& text) {
     if (resourceModule == nullptr) {
@@ -93,7 +97,9 @@ HFONT CreateFontW(int height, int /*width*/, int /*escapement*/, int /*orientati
     return object;
 }
 
-int LiveFontCountForTesting() { return liveFonts.load(); }
+int LiveFontCountForTesting() {
+    return liveFonts.load();
+}
 
 BOOL DeleteObject(HGDIOBJ object) {
     if (object == nullptr) {
@@ -116,7 +122,9 @@ HGDIOBJ GetStockObject(int index) {
     return &stockBrushes[index];
 }
 
-CFont::~CFont() { DeleteObject(); }
+CFont::~CFont() {
+    DeleteObject();
+}
 
 BOOL CFont::Attach(HFONT font) {
     if (handle != nullptr || font == nullptr) {
@@ -162,4 +170,6 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
     return TRUE;
 }
 
-CPaintDC::CPaintDC(CWnd* wnd) { window = wnd; }
+CPaintDC::CPaintDC(CWnd* wnd) {
+    window = wnd;
+}

@@ -13,7 +13,7 @@ class QEventLoop;
 struct WindowHandle {
     QPointer<QWidget> widget;
     int controlId = 0;
-    CWnd* boundWnd = nullptr;   // the member that DDX_Control bound, or the dialog itself
+    CWnd* boundWnd = nullptr; // the member that DDX_Control bound, or the dialog itself
     ControlKind kind = ControlKind::Static;
     bool isDialog = false;
     HFONT font = nullptr;

@@ -1,0 +1,150 @@
+#include "../../app/resource.h"
+#include "../../platform/qt/window_handle.h"
+#include "support/TempDir.h"
+#include "support/WindowTestFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OpenFile : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        WithController(L"COM3");
+    }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(OpenFile, ChoosingALineFileScansItAndWritesTheBlockCopy) {
+    OpenWindow();
+    const fs::path file = dir.Write("main.hex", "A\nB\n;PIC18F4550\n");
+    NextFileChoice(file.wstring());
+    Click(IDC_OPEN_FILE);
+
+    ASSERT_EQ(fileDialogRequests.size(), 1u);
+    const FileDialogRequest& request = fileDialogRequests[0];
+    EXPECT_TRUE(request.openDialog);
+    EXPECT_EQ(request.defaultExtension, L"bin");
+    EXPECT_EQ(request.initialFileName, L"*.bin");
+    EXPECT_EQ(request.filter,
+              L"Bin Files (*.bin)|*.bin|Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||");
+    EXPECT_EQ(request.flags,
+              OFN_FILEMUSTEXIST | OFN_NOTESTFILECREATE | OFN_NONETWORKBUTTON | OFN_DONTADDTORECENT);
+
+    EXPECT_EQ(loaderState.FirmwarePath, file.wstring());
+    EXPECT_EQ(loaderState.TotalRecords.load(), 2u);
+    EXPECT_EQ(dialog->GetWindowText(), L"QVX Loader - main.hex");
+    EXPECT_EQ(Control(IDC_FILE_NAME).GetWindowText(), file.wstring());
+    EXPECT_FALSE(Control(IDC_FILE_NAME).IsWindowEnabled());
+    EXPECT_TRUE(Control(IDC_PROCESSOR_TEXT).IsWindowVisible());
+    EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
+    EXPECT_FALSE(Control(IDC_WARNING_TEXT).IsWindowVisible());
+    EXPECT_EQ(Control(IDC_WARNING_TEXT).GetWindowText(),
+              L"DO NOT UNPLUG POWER OR USB CABLE UNTIL FINISHED!!");
+    EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+    EXPECT_TRUE(fs::exists(dir.path() / "main.bin"));
+    EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(OpenFile, ChoosingABlockFileAsksForNoCopy) {
+    OpenWindow();
+    std::string block(100, '\0');
+    block.replace(0, 5, ";PICB");
+    const fs::path file = dir.Write("fw.bin", std::string(100, '\0') + block);
+    NextFileChoice(file.wstring());
+    Click(IDC_OPEN_FILE);
+    EXPECT_EQ(loaderState.TotalRecords.load(), 1u);
+    EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PICB");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(OpenFile, SendRuleFollowsThePortText) {
+    const fs::path file = dir.Write("fw.hex", "A\n;PIC\n");
+    struct Case {
+        std::wstring port;
+        bool enabled;
+    };
+    for (const Case& c : {Case{L"ttyACM0", true}, Case{L"none", true}, Case{L"None found", true},
+                          Case{L"", true}, Case{ControllerMissingText, false}}) {
+        SCOPED_TRACE(std::string(c.port.begin(), c.port.end()));
+        OpenWindow();
+        loaderState.ControllerPort = c.port;
+        NextFileChoice(file.wstring());
+        Click(IDC_OPEN_FILE);
+        EXPECT_EQ(Control(IDC_SEND).IsWindowEnabled() != FALSE, c.enabled);
+    }
+}
+
+TEST_F(OpenFile, CancelShowsFileNotLoadedAndKeepsTheEarlierFile) {
+    OpenWindow();
+    const fs::path file = dir.Write("main.hex", "A\nB\n;PIC18\n");
+    NextFileChoice(file.wstring());
+    Click(IDC_OPEN_FILE);
+    const int fontsBefore = LiveFontCountForTesting();
+    // A font the warning used before (an earlier test's) goes once the new one is shown.
+    const int released = loaderState.StatusFont.FontInUse() != nullptr ? 1 : 0;
+
+    NextFileChoice(std::nullopt);
+    Click(IDC_OPEN_FILE);
+    EXPECT_EQ(loaderState.FirmwarePath, file.wstring());
+    EXPECT_EQ(loaderState.TotalRecords.load(), 2u);
+    EXPECT_EQ(dialog->GetWindowText(), L"QVX Loader - main.hex");
+    EXPECT_EQ(Control(IDC_FILE_NAME).GetWindowText(), L"(none)");
+    EXPECT_FALSE(Control(IDC_FILE_NAME).IsWindowEnabled());
+    EXPECT_FALSE(Control(IDC_PROCESSOR_TEXT).IsWindowVisible());
+    EXPECT_FALSE(Control(IDC_LINE_TEXT).IsWindowVisible());
+    EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+    EXPECT_TRUE(Control(IDC_WARNING_TEXT).IsWindowVisible());
+    EXPECT_EQ(Control(IDC_WARNING_TEXT).GetWindowText(), L"File Not Loaded!!");
+
+    // The warning is drawn in the cancel font, which the shared state owns.
+    HFONT font = Control(IDC_WARNING_TEXT).GetFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font, loaderState.StatusFont.FontInUse());
+    EXPECT_TRUE(font->italic);
+    EXPECT_EQ(font->height, 22);
+    EXPECT_EQ(font->face, L"Arial");
+    EXPECT_EQ(LiveFontCountForTesting(), fontsBefore + 1 - released);
+
+    // A second cancel replaces the font and releases the first once it is no longer used.
+    NextFileChoice(std::nullopt);
+    Click(IDC_OPEN_FILE);
+    EXPECT_NE(Control(IDC_WARNING_TEXT).GetFont(), font);
+    EXPECT_EQ(LiveFontCountForTesting(), fontsBefore + 1 - released);
+}
+
+TEST_F(OpenFile, CancelWithoutAnEarlierFile) {
+    OpenWindow();
+    NextFileChoice(std::nullopt);
+    Click(IDC_OPEN_FILE);
+    EXPECT_TRUE(loaderState.FirmwarePath.empty());
+    EXPECT_EQ(dialog->GetWindowText(), L"Velkar Bootloader");
+    EXPECT_EQ(Control(IDC_WARNING_TEXT).GetWindowText(), L"File Not Loaded!!");
+}
+
+TEST_F(OpenFile, AFileThatCannotBeSentWholeIsRefusedEverywhere) {
+    OpenWindow();
+    const fs::path good = dir.Write("good.hex", "A\n;PIC\n");
+    NextFileChoice(good.wstring());
+    Click(IDC_OPEN_FILE);
+    ASSERT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+
+    const fs::path bad = dir.Write("bad.hex", "A\nB\n" + std::string(100, 'x') + "\n;PIC\n");
+    NextFileChoice(bad.wstring());
+    Click(IDC_OPEN_FILE);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0], L"Line 3 of this file is longer than 99 characters.\n"
+                                 L"The file cannot be sent whole. Choose another file.");
+    EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+
+    dialog->OnScanForController();
+    EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+
+    NextFileChoice(good.wstring());
+    Click(IDC_OPEN_FILE);
+    EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+}

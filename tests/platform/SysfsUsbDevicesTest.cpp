@@ -1,0 +1,82 @@
+#include "../../platform/sysfs_usb_devices.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lays out devices as the kernel does: the real entries under devices/, and links to
+// them in bus/usb/devices, interfaces included.
+class SysfsTree {
+public:
+    explicit SysfsTree(const TempDir& dir) : root(dir.path()) {
+        fs::create_directories(root / "bus/usb/devices");
+    }
+    fs::path Device(const std::string& name, const std::optional<std::string>& product) {
+        const fs::path real = root / "devices/pci0000:00/0000:00:14.0/usb1" / name;
+        fs::create_directories(real);
+        if (product) {
+            std::ofstream(real / "product", std::ios::binary) << *product << "\n";
+        }
+        fs::create_directory_symlink(real, root / "bus/usb/devices" / name);
+        return real;
+    }
+    fs::path Interface(const fs::path& device, const std::string& name) {
+        const fs::path dir = device / name;
+        fs::create_directories(dir);
+        fs::create_directory_symlink(dir, root / "bus/usb/devices" / name);
+        return dir;
+    }
+    fs::path root;
+};
+
+} // namespace
+
+TEST(SysfsUsbDevices, ReadsDescriptionsAndSerialPortsOfDeviceEntries) {
+    TempDir dir;
+    SysfsTree tree(dir);
+    // A cdc_acm controller, an FTDI adapter, a hub, and a device without a product.
+    fs::path acm = tree.Device("1-1", "QVX Bootloader");
+    fs::create_directories(tree.Interface(acm, "1-1:1.0") / "tty" / "ttyACM0");
+    tree.Interface(acm, "1-1:1.1");
+    fs::path ftdi = tree.Device("1-2", "FT232R USB UART");
+    fs::create_directories(tree.Interface(ftdi, "1-2:1.0") / "ttyUSB3" / "tty" / "ttyUSB3");
+    fs::path hub = tree.Device("usb1", "xHCI Host Controller");
+    tree.Interface(hub, "1-0:1.0");
+    tree.Device("1-3", std::nullopt);
+    tree.Device("1-4", std::string("QVX \xff\xfe bad"));
+
+    auto devices = SysfsUsbDevices(tree.root).PresentDevices();
+    ASSERT_TRUE(devices.has_value());
+    ASSERT_EQ(devices->size(), 5u);
+    EXPECT_EQ((*devices)[0].busReportedDescription, L"QVX Bootloader");
+    EXPECT_EQ((*devices)[0].friendlyName, L"USB Serial Device (ttyACM0)");
+    EXPECT_EQ((*devices)[1].busReportedDescription, L"FT232R USB UART");
+    EXPECT_EQ((*devices)[1].friendlyName, L"USB Serial Device (ttyUSB3)");
+    EXPECT_FALSE((*devices)[2].busReportedDescription.has_value());
+    EXPECT_FALSE((*devices)[2].friendlyName.has_value());
+    EXPECT_EQ((*devices)[3].busReportedDescription, L"QVX \uFFFD\uFFFD bad");
+    EXPECT_EQ((*devices)[4].busReportedDescription, L"xHCI Host Controller");
+    EXPECT_FALSE((*devices)[4].friendlyName.has_value());
+}
+
+TEST(SysfsUsbDevices, FriendlyNameNeverCarriesTheDeviceText) {
+    TempDir dir;
+    SysfsTree tree(dir);
+    fs::path evil = tree.Device("1-1", "QVX x (../../etc/passwd)");
+    fs::create_directories(tree.Interface(evil, "1-1:1.0") / "tty" / "ttyACM1");
+    auto devices = SysfsUsbDevices(tree.root).PresentDevices();
+    ASSERT_TRUE(devices.has_value());
+    EXPECT_EQ((*devices)[0].friendlyName, L"USB Serial Device (ttyACM1)");
+}
+
+TEST(SysfsUsbDevices, MissingOrUnreadableTreeIsUnavailable) {
+    TempDir dir;
+    EXPECT_FALSE(SysfsUsbDevices(dir.path() / "nothing").PresentDevices().has_value());
+    dir.Write("bus/usb/devices", "not a folder");
+    EXPECT_FALSE(SysfsUsbDevices(dir.path()).PresentDevices().has_value());
+}
