@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
-if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-    echo "No display found: showing the window offscreen (QT_QPA_PLATFORM=offscreen)." >&2
-    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]]; then
+    echo "No display: run this from a desktop session, or under Xvfb: xvfb-run $0" >&2
+    exit 1
 fi
 exec "${BUILD_DIR:-build}/qvx-bootloader-demo"
