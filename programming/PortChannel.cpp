@@ -1,0 +1,59 @@
+#include "PortChannel.h"
+
+#include "../platform/text.h"
+#include "ReportFailure.h"
+
+namespace {
+
+constexpr std::size_t MessageBufferLength = 255;
+
+bool Fail(const wchar_t* format) {
+    wchar_t message[MessageBufferLength] = {};
+    swprintf_s(message, MessageBufferLength, format, static_cast<int>(GetLastError()));
+    ReportFailure(message);
+    return false;
+}
+
+} // namespace
+
+bool OpenControllerPort(PortChannel& channel) {
+    const std::wstring device = L"\\\\.\\" + channel.PortName;
+    channel.PortHandle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (channel.PortHandle == INVALID_HANDLE_VALUE) {
+        return Fail(L"Could not open port\nError: %d");
+    }
+
+    channel.LineSettings.DCBlength = sizeof(DCB);
+    if (GetCommState(channel.PortHandle, &channel.LineSettings) == FALSE) {
+        const DWORD error = GetLastError();
+        CloseHandle(channel.PortHandle);
+        SetLastError(error);
+        return Fail(L"Could not get COMM state\nError: %d");
+    }
+
+    DCB& dcb = channel.LineSettings;
+    dcb.BaudRate = 9600;
+    dcb.fAbortOnError = 0;
+    dcb.fBinary = 1;
+    dcb.fOutX = 1;
+    dcb.fInX = 1;
+    dcb.XonLim = 60;
+    dcb.XoffLim = 60;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+
+    if (SetCommState(channel.PortHandle, &dcb) == FALSE) {
+        const DWORD error = GetLastError();
+        CloseHandle(channel.PortHandle);
+        SetLastError(error);
+        return Fail(L"Could not set COMM state\nError: %d");
+    }
+    channel.PortOpen = true;
+    return true;
+}
+
+void CloseControllerPort(PortChannel& channel) {
+    CloseHandle(channel.PortHandle);
+    channel.PortOpen = false;
+}

@@ -1,0 +1,18 @@
+// The worker's serial port: opened under the worker's copy of the port name, set to
+// the loader's line settings, and closed again.
+#pragma once
+
+#include "../platform/serial_port.h"
+
+#include <string>
+
+struct PortChannel {
+    std::wstring PortName; // the worker's copy of ControllerPort
+    HANDLE PortHandle = INVALID_HANDLE_VALUE;
+    bool PortOpen = false;
+    DCB LineSettings{};
+};
+
+// True when the port is open and configured; otherwise the failure has been reported.
+bool OpenControllerPort(PortChannel& channel);
+void CloseControllerPort(PortChannel& channel);

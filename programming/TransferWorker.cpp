@@ -1,0 +1,163 @@
+#include "TransferWorker.h"
+
+#include "../app/LoaderState.h"
+#include "../firmware/FirmwareRecords.h"
+#include "../platform/debug_output.h"
+#include "../platform/text.h"
+#include "PortChannel.h"
+#include "ReportFailure.h"
+
+#include <cstring>
+#include <exception>
+#include <fstream>
+
+namespace {
+
+constexpr std::size_t MessageBufferLength = 255;
+constexpr std::size_t RecordBufferLength = 256;
+
+// The worker's view of the shared state: once its transfer is no longer the current
+// one, it reads as stopped and its writes go nowhere.
+class SharedState {
+public:
+    explicit SharedState(std::uint32_t number) : transfer(number) {}
+    bool Current() const { return loaderState.TransferNumber.load() == transfer; }
+    bool Active() const { return Current() && loaderState.TransferActive.load(); }
+    void CountRecord() const {
+        if (Current()) {
+            loaderState.LinesSent.store(loaderState.LinesSent.load() + 1);
+        }
+    }
+    void End(TransferOutcome outcome, bool clearActive) const {
+        if (Current()) {
+            loaderState.LastOutcome.store(outcome);
+            if (clearActive) {
+                loaderState.TransferActive.store(false);
+            }
+        }
+    }
+
+private:
+    std::uint32_t transfer;
+};
+
+class RecordSource {
+public:
+    explicit RecordSource(const std::wstring& path) : lineFile(IsLineFile(path)) {
+        file.open(FileSystemName(path), std::ios::in | std::ios::binary);
+    }
+    // Reads the next record into `record` (NUL-terminated) and gives its length.
+    bool Read(char* record, std::size_t& length) {
+        if (!file.is_open()) {
+            return false;
+        }
+        if (lineFile) {
+            const LineRead read = ReadLineRecord(file, record);
+            tooLong = read == LineRead::TooLong;
+            if (read != LineRead::Record) {
+                return false;
+            }
+            length = std::strlen(record);
+            return true;
+        }
+        if (!ReadBlockRecord(file, record)) {
+            return false;
+        }
+        length = BlockTextLength(record);
+        record[length] = '\0';
+        return true;
+    }
+    bool MetTooLongLine() const { return tooLong; }
+
+private:
+    std::filebuf file;
+    bool lineFile;
+    bool tooLong = false;
+};
+
+void Report(const wchar_t* format, auto... args) {
+    wchar_t message[MessageBufferLength] = {};
+    swprintf_s(message, MessageBufferLength, format, args...);
+    ReportFailure(message);
+}
+
+} // namespace
+
+void TransferWorker(std::wstring firmwarePath, std::wstring portName,
+                    std::uint32_t transferNumber) {
+    const SharedState shared(transferNumber);
+    RecordSource source(firmwarePath);
+    PortChannel channel;
+    channel.PortName = portName;
+
+    char record[RecordBufferLength] = {};
+    std::size_t length = 0;
+    bool recordRead = source.Read(record, length);
+    std::uint32_t sent = 0;
+    bool failed = false;
+
+    while (recordRead && shared.Active()) {
+        record[length] = '\n';
+        record[length + 1] = '\0';
+        const DWORD recordLength = static_cast<DWORD>(length + 1);
+
+        if (!channel.PortOpen && !OpenControllerPort(channel)) {
+            shared.End(TransferOutcome::Failed,
+                       false); // the monitor ends it after its stall time-out
+            return;
+        }
+
+        // Write the record; after a short write, write only what is left, so that the
+        // controller receives every byte exactly once.
+        DWORD written = 0;
+        try {
+            while (written < recordLength) {
+                DWORD now = 0;
+                if (WriteFile(channel.PortHandle, record + written, recordLength - written, &now,
+                              nullptr) == FALSE) {
+                    Report(L"Error: %d\nTrying to send file to USB device on: %s",
+                           static_cast<int>(GetLastError()), portName.c_str());
+                    failed = true;
+                    break;
+                }
+                if (now == 0) {
+                    Report(L"Error: %d\nRead/Write length mis-match: %d != %d",
+                           static_cast<int>(GetLastError()), static_cast<int>(written),
+                           static_cast<int>(recordLength));
+                    failed = true;
+                    break;
+                }
+                written += now;
+            }
+        } catch (const std::exception&) {
+            Report(L"Exception %d\non Line: %d from file: %s.", static_cast<int>(GetLastError()),
+                   static_cast<int>(sent), firmwarePath.c_str());
+            failed = true;
+        }
+        if (failed) {
+            break;
+        }
+
+        ++sent;
+        shared.CountRecord();
+        wchar_t trace[MessageBufferLength] = {};
+        swprintf_s(trace, MessageBufferLength, L"Line #: %d\t%hs", static_cast<int>(sent), record);
+        OutputDebugStringW(trace);
+
+        if ((sent & 0xFFF) == 0) {
+            CloseControllerPort(channel);
+        }
+        if (sent >= loaderState.TotalRecords.load()) {
+            break;
+        }
+        recordRead = source.Read(record, length);
+    }
+
+    if (channel.PortOpen) {
+        CloseControllerPort(channel);
+    }
+    // Sent means: every record the count asked for, or the whole file, and at least one.
+    const bool stoppedEarly = recordRead && sent < loaderState.TotalRecords.load();
+    const bool sentAll = !failed && sent > 0 && !source.MetTooLongLine() && !stoppedEarly;
+    shared.End(sentAll ? TransferOutcome::Sent : TransferOutcome::Failed, true);
+}

@@ -1,0 +1,223 @@
+#include "SimulatedController.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/inotify.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr char Xon = 0x11;
+constexpr char Xoff = 0x13;
+constexpr double BytesPerSecond = 960.0;
+
+unsigned BaudOf(speed_t speed) {
+    switch (speed) {
+    case B1200:
+        return 1200;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+SimulatedController::SimulatedController() : SimulatedController(Options{}) {}
+
+SimulatedController::SimulatedController(Options opts) : options(opts) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    devicePath = ::ptsname(master);
+    // Until the loader sets its own line settings, the line must not echo what this
+    // side sends back to it.
+    termios tio{};
+    ::tcgetattr(master, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetospeed(&tio, B1200);
+    ::cfsetispeed(&tio, B1200);
+    ::tcsetattr(master, TCSANOW, &tio);
+    watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(watch, devicePath.c_str(), IN_OPEN | IN_CLOSE);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    wakeRead = pipeFds[0];
+    wakeWrite = pipeFds[1];
+    reader = std::thread([this] { Run(); });
+}
+
+SimulatedController::~SimulatedController() {
+    stopping = true;
+    const char wake = 0;
+    (void)!::write(wakeWrite, &wake, 1);
+    reader.join();
+    HangUp();
+    ::close(watch);
+    ::close(wakeRead);
+    ::close(wakeWrite);
+}
+
+std::wstring SimulatedController::PortName() const {
+    const std::string name = devicePath.substr(std::string("/dev/").size());
+    return std::wstring(name.begin(), name.end());
+}
+
+void SimulatedController::WriteControl(char c) {
+    std::lock_guard lock(mutex);
+    if (master >= 0) {
+        (void)!::write(master, &c, 1);
+    }
+}
+
+void SimulatedController::Hold() {
+    WriteControl(Xoff);
+}
+void SimulatedController::Release() {
+    WriteControl(Xon);
+}
+
+void SimulatedController::Send(const std::string& bytes) {
+    std::lock_guard lock(mutex);
+    if (master >= 0) {
+        (void)!::write(master, bytes.data(), bytes.size());
+    }
+}
+
+void SimulatedController::HangUp() {
+    std::lock_guard lock(mutex);
+    if (master >= 0) {
+        ::close(master);
+        master = -1;
+        hungUp = true;
+    }
+}
+
+std::string SimulatedController::Received() const {
+    std::lock_guard lock(mutex);
+    return received;
+}
+
+void SimulatedController::Reboot() {
+    std::lock_guard lock(mutex);
+    received.clear();
+}
+
+bool SimulatedController::WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, timeout, [&] { return received.size() >= count || hungUp; }) &&
+           received.size() >= count;
+}
+
+void SimulatedController::Run() {
+    using Clock = std::chrono::steady_clock;
+    std::size_t buffered = 0; // bytes in the paced input buffer
+    double drained = 0;
+    bool sentXoff = false;
+    bool heldOnce = false;
+    bool firstByteOfOpen = false;
+    auto last = Clock::now();
+    char bytes[4096];
+
+    while (!stopping) {
+        int fd;
+        {
+            std::lock_guard lock(mutex);
+            fd = master;
+        }
+        if (fd < 0) {
+            break;
+        }
+        pollfd fds[3] = {{wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, POLLIN, 0}};
+        const bool paced = options.pacedBufferBytes > 0;
+        const bool roomToRead = !paced || buffered < options.pacedBufferBytes;
+        const int count = roomToRead ? 3 : 2;
+        ::poll(fds, count, paced ? 5 : 50);
+        if (count == 3 && (fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
+            // The port is closed on the loader's side: nothing to read until it opens again.
+            ::usleep(1000);
+        }
+
+        if (fds[1].revents & POLLIN) {
+            alignas(inotify_event) char events[1024];
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_OPEN) {
+                    ++opens;
+                    firstByteOfOpen = true;
+                }
+                if (event->mask & IN_CLOSE) {
+                    ++closes;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+
+        if (paced) {
+            const auto now = Clock::now();
+            drained += std::chrono::duration<double>(now - last).count() * BytesPerSecond;
+            last = now;
+            const auto whole = static_cast<std::size_t>(drained);
+            const std::size_t take = std::min(whole, buffered);
+            buffered -= take;
+            drained = buffered == 0 ? 0 : drained - static_cast<double>(take);
+            const std::size_t margin = options.pacedBufferBytes / 4;
+            if (sentXoff && buffered <= margin) {
+                WriteControl(Xon);
+                sentXoff = false;
+            }
+        }
+
+        if (count == 3 && (fds[2].revents & POLLIN)) {
+            std::size_t limit = sizeof bytes;
+            if (paced) {
+                limit = std::min(limit, options.pacedBufferBytes - buffered);
+            }
+            const ssize_t n = ::read(fd, bytes, limit);
+            if (n > 0) {
+                if (firstByteOfOpen) {
+                    termios tio{};
+                    ::tcgetattr(fd, &tio);
+                    lastBaud = BaudOf(::cfgetospeed(&tio));
+                    firstByteOfOpen = false;
+                }
+                std::size_t total;
+                {
+                    std::lock_guard lock(mutex);
+                    received.append(bytes, static_cast<std::size_t>(n));
+                    total = received.size();
+                }
+                arrived.notify_all();
+                if (paced) {
+                    buffered += static_cast<std::size_t>(n);
+                    if (!sentXoff &&
+                        buffered >= options.pacedBufferBytes - options.pacedBufferBytes / 4) {
+                        WriteControl(Xoff);
+                        sentXoff = true;
+                    }
+                }
+                if (options.holdAfterBytes != 0 && !heldOnce && total >= options.holdAfterBytes) {
+                    heldOnce = true;
+                    Hold();
+                }
+                if (options.hangUpAfterBytes != 0 && total >= options.hangUpAfterBytes) {
+                    HangUp();
+                    arrived.notify_all();
+                }
+            }
+        }
+    }
+}

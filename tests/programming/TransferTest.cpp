@@ -1,0 +1,304 @@
+#include "../../app/LoaderState.h"
+#include "../../platform/debug_output.h"
+#include "../../platform/message_box.h"
+#include "../../platform/serial_port.h"
+#include "../../platform/text.h"
+#include "../../programming/PortChannel.h"
+#include "../../programming/TransferWorker.h"
+#include "simulator/SimulatedController.h"
+#include "support/TempDir.h"
+#include "support/WindowTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <future>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Transfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLoaderState();
+        SetMessageBoxHandler([this](const std::wstring& text) {
+            std::lock_guard lock(mutex);
+            boxes.push_back(text);
+            return IDOK;
+        });
+        SetDebugOutputHook([this](const std::wstring& line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        SetDebugOutputHook(nullptr);
+    }
+
+    // Runs a worker as "Send to Controller" starts one, and waits for it.
+    void Run(const fs::path& file, const std::wstring& port, std::uint32_t total) {
+        loaderState.TotalRecords = total;
+        loaderState.LinesSent = 0;
+        loaderState.TransferActive = true;
+        const std::uint32_t number = loaderState.TransferNumber.load() + 1;
+        loaderState.TransferNumber = number;
+        TransferWorker(WidenAnsi(file.string()), port, number);
+    }
+    std::vector<std::wstring> Boxes() {
+        std::lock_guard lock(mutex);
+        return boxes;
+    }
+
+    TempDir dir;
+    std::mutex mutex;
+    std::vector<std::wstring> boxes;
+    std::vector<std::wstring> lines;
+};
+
+std::string Block(const std::string& text) {
+    std::string b(100, '\0');
+    b.replace(0, text.size(), text);
+    return b;
+}
+
+struct WireCase {
+    const char* name;
+    const char* fileName;
+    std::string content;
+    std::uint32_t total;
+    std::string wire;
+    std::uint32_t linesSent;
+    TransferOutcome outcome;
+};
+
+class WireBytes : public Transfer, public ::testing::WithParamInterface<WireCase> {};
+
+} // namespace
+
+TEST_P(WireBytes, ControllerReceivesExactlyTheRecords) {
+    const WireCase& c = GetParam();
+    SimulatedController controller;
+    Run(dir.Write(c.fileName, c.content), controller.PortName(), c.total);
+    ASSERT_TRUE(controller.WaitForBytes(c.wire.size(), 5s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(controller.Received(), c.wire);
+    EXPECT_EQ(loaderState.LinesSent.load(), c.linesSent);
+    EXPECT_FALSE(loaderState.TransferActive.load());
+    EXPECT_EQ(loaderState.LastOutcome.load(), c.outcome);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WireBytes,
+    ::testing::Values(
+        WireCase{"LineFile", "fw.hex", "A1\nB22\n;PIC18\n", 2, "A1\nB22\n", 2,
+                 TransferOutcome::Sent},
+        WireCase{"CrLfTwin", "fw.hex", "A1\r\nB22\r\n;PIC18\r\n", 2, "A1\nB22\n", 2,
+                 TransferOutcome::Sent},
+        WireCase{"BlockFile", "fw.bin", Block("A1") + Block("B22") + Block(";PIC18"), 2,
+                 "A1\nB22\n", 2, TransferOutcome::Sent},
+        WireCase{"UpperCaseHexIsBlocks", "FW.HEX", Block("X") + Block("Y"), 1, "X\n", 1,
+                 TransferOutcome::Sent},
+        WireCase{"Line99", "fw.hex", std::string(99, 'n') + "\nZ\n", 1, std::string(99, 'n') + "\n",
+                 1, TransferOutcome::Sent},
+        WireCase{"ProcessorRecordEarly", "fw.hex", "A\n;PIC18\nB\nC\n", 3, "A\n;PIC18\nB\n", 3,
+                 TransferOutcome::Sent},
+        WireCase{"TotalZeroSendsTheFirst", "fw.hex", "A\nB\n", 0, "A\n", 1, TransferOutcome::Sent},
+        WireCase{"TotalAllOnesSendsTheFile", "fw.hex", "A\nB\nC\n", 4294967295u, "A\nB\nC\n", 3,
+                 TransferOutcome::Sent},
+        WireCase{"FewerRecordsThanTotal", "fw.hex", "A\nB\n", 10, "A\nB\n", 2,
+                 TransferOutcome::Sent},
+        WireCase{"LongLineEndsTheRunAsFailed", "fw.hex", "A\n" + std::string(100, 'x') + "\nB\n",
+                 10, "A\n", 1, TransferOutcome::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfer, EmptyOrMissingFileSendsNothingAndFails) {
+    SimulatedController controller;
+    Run(dir.Write("empty.hex", ""), controller.PortName(), 4294967295u);
+    EXPECT_EQ(loaderState.LinesSent.load(), 0u);
+    EXPECT_FALSE(loaderState.TransferActive.load());
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+    Run(dir.path() / "gone.hex", controller.PortName(), 3);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(controller.Opens(), 0);
+}
+
+TEST_F(Transfer, PortFailuresAreReportedAndLeaveTheTransferActive) {
+    const fs::path file = dir.Write("fw.hex", "A\nB\n");
+    struct Case {
+        std::wstring port;
+        std::wstring message;
+    };
+    SimulatedController held;
+    PortChannel holder{held.PortName()};
+    SetMessageBoxHandler([](const std::wstring&) { return IDOK; });
+    ASSERT_TRUE(OpenControllerPort(holder));
+    SetMessageBoxHandler([this](const std::wstring& text) {
+        std::lock_guard lock(mutex);
+        boxes.push_back(text);
+        return IDOK;
+    });
+    dir.Write("plain", "not a terminal");
+    const std::wstring plain = L"../" + WidenAnsi(fs::relative(dir.path() / "plain", "/").string());
+    for (const Case& c : {Case{L"ttyDoesNotExist9", L"Could not open port\nError: 2"},
+                          Case{L"none", L"Could not open port\nError: 2"},
+                          Case{L"../etc/passwd", L"Could not open port\nError: 2"},
+                          Case{held.PortName(), L"Could not open port\nError: 16"},
+                          Case{L"null", L"Could not get COMM state\nError: 25"}}) {
+        SCOPED_TRACE(std::string(c.port.begin(), c.port.end()));
+        boxes.clear();
+        Run(file, c.port, 1);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0], c.message);
+        EXPECT_TRUE(loaderState.TransferActive.load());
+        EXPECT_EQ(loaderState.LinesSent.load(), 0u);
+        EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+    }
+    CloseControllerPort(holder);
+}
+
+TEST_F(Transfer, HangUpInTheMiddleIsAFailedWrite) {
+    SimulatedController::Options options;
+    options.hangUpAfterBytes = 300;
+    SimulatedController controller(options);
+    std::string content;
+    for (int i = 0; i < 2000; ++i) {
+        content += "RECORD" + std::to_string(i) + "\n";
+    }
+    Run(dir.Write("fw.hex", content), controller.PortName(), 4294967295u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind(L"Error: 5\nTrying to send file to USB device on: pts/", 0), 0u);
+    EXPECT_FALSE(loaderState.TransferActive.load());
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+    EXPECT_LT(loaderState.LinesSent.load(), 2000u);
+}
+
+TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
+    SimulatedController::Options options;
+    options.holdAfterBytes = 20;
+    SimulatedController controller(options);
+    std::string content;
+    std::string wire;
+    // More than the terminal's buffers hold, so that the loader is still writing when
+    // the XOFF comes.
+    for (int i = 0; i < 30000; ++i) {
+        content += "R" + std::to_string(i) + "\n";
+    }
+    const fs::path file = dir.Write("fw.hex", content + ";PIC\n");
+    auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 30000); });
+    ASSERT_TRUE(controller.WaitForBytes(20, 5s));
+    std::this_thread::sleep_for(300ms);
+    const std::size_t whileHeld = controller.Received().size();
+    EXPECT_LT(whileHeld, content.size());
+    // Other bytes, even a lot of unread input, do not resume it.
+    controller.Send(std::string(8000, 'k'));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(controller.Received().size(), whileHeld);
+    EXPECT_EQ(worker.wait_for(0ms), std::future_status::timeout);
+    controller.Release();
+    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    EXPECT_TRUE(controller.Received() == content);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
+}
+
+TEST_F(Transfer, PortIsClosedAndReopenedAfterRecord4096) {
+    SimulatedController controller;
+    std::string content;
+    for (int i = 0; i < 4100; ++i) {
+        content += std::to_string(i) + "\n";
+    }
+    Run(dir.Write("fw.hex", content), controller.PortName(), 4100);
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(controller.Received(), content);
+    EXPECT_EQ(controller.Opens(), 2);
+    EXPECT_EQ(controller.Closes(), 2);
+    EXPECT_EQ(controller.LastSeenBaud(), 9600u); // the settings are applied again
+    EXPECT_EQ(loaderState.LinesSent.load(), 4100u);
+}
+
+TEST_F(Transfer, ClearingTransferActiveCountsTheRecordInHandThenStops) {
+    SimulatedController controller;
+    controller.Hold();
+    const fs::path file = dir.Write("fw.hex", "AAAAAAAAAAAAAAAA\nB\nC\n");
+    auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 10); });
+    std::this_thread::sleep_for(200ms);
+    loaderState.TransferActive = false; // while the first record is held in its write
+    controller.Release();
+    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(loaderState.LinesSent.load(), 1u);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+}
+
+TEST_F(Transfer, AGivenUpWorkerNeverTouchesANewerTransfer) {
+    SimulatedController controller;
+    controller.Hold();
+    const fs::path file = dir.Write("fw.hex", "A\nB\nC\n");
+    auto oldWorker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 3); });
+    std::this_thread::sleep_for(200ms);
+    // The monitor gives up; a new transfer starts with its own number.
+    loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
+    loaderState.TransferActive = true;
+    loaderState.LinesSent = 0;
+    loaderState.LastOutcome = TransferOutcome::Running;
+    controller.Release();
+    ASSERT_EQ(oldWorker.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(loaderState.TransferActive.load());
+    EXPECT_EQ(loaderState.LinesSent.load(), 0u);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Running);
+    ASSERT_TRUE(controller.WaitForBytes(2, 2s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(controller.Received(), "A\n");
+}
+
+TEST_F(Transfer, TraceLineForEveryRecord) {
+    SimulatedController controller;
+    Run(dir.Write("fw.hex", "AB\nCD\nEF\n"), controller.PortName(), 2);
+    std::vector<std::wstring> traces;
+    for (const auto& line : lines) {
+        if (line.rfind(L"Line #:", 0) == 0) {
+            traces.push_back(line);
+        }
+    }
+    EXPECT_EQ(traces, (std::vector<std::wstring>{L"Line #: 1\tAB\n", L"Line #: 2\tCD\n"}));
+}
+
+// A pseudo-terminal always carries 8 data bits without parity; the stop bits show that
+// what the port had is kept.
+TEST(SerialPort, SettingsKeepWhatThePortHadBesidesTheLoadersOwn) {
+    SimulatedController controller;
+    const int slave = ::open(controller.DevicePath().c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    tio.c_cflag |= CSTOPB;
+    ::tcsetattr(slave, TCSANOW, &tio);
+    SetMessageBoxHandler([](const std::wstring&) { return IDOK; });
+    PortChannel channel{controller.PortName()};
+    ASSERT_TRUE(OpenControllerPort(channel));
+    ::tcgetattr(slave, &tio);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
+    EXPECT_EQ(tio.c_iflag & IXON, 0u);
+    EXPECT_NE(tio.c_iflag & IXOFF, 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    EXPECT_EQ(tio.c_cc[VSTART], 0x11);
+    EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
+    DCB read{};
+    read.DCBlength = sizeof(DCB);
+    ASSERT_TRUE(GetCommState(channel.PortHandle, &read));
+    EXPECT_EQ(read.XonLim, 60);
+    EXPECT_EQ(read.XoffLim, 60);
+    EXPECT_EQ(read.fOutX, 1u);
+    EXPECT_EQ(read.StopBits, TWOSTOPBITS);
+    CloseControllerPort(channel);
+    ::close(slave);
+    SetMessageBoxHandler(nullptr);
+}
