@@ -121,12 +121,32 @@ bool SimulatedController::WaitForBytes(std::size_t count, std::chrono::milliseco
            received.size() >= count;
 }
 
+void SimulatedController::Deliver(const char* bytes, std::size_t count) {
+    std::size_t total;
+    {
+        std::lock_guard lock(mutex);
+        received.append(bytes, count);
+        total = received.size();
+    }
+    arrived.notify_all();
+    if (options.holdAfterBytes != 0 && !heldOnce && total >= options.holdAfterBytes) {
+        heldOnce = true;
+        Hold();
+    }
+    if (options.hangUpAfterBytes != 0 && total >= options.hangUpAfterBytes) {
+        HangUp();
+        arrived.notify_all();
+    }
+}
+
 void SimulatedController::Run() {
     using Clock = std::chrono::steady_clock;
-    std::size_t buffered = 0; // bytes in the paced input buffer
-    double drained = 0;
+    const bool paced = options.pacedBufferBytes > 0;
+    // Paced: what the loader has sent and the controller has not yet taken in, as on a
+    // line at 9600 baud into a small input buffer.
+    std::string inFlight;
+    double credit = 0;
     bool sentXoff = false;
-    bool heldOnce = false;
     bool firstByteOfOpen = false;
     auto last = Clock::now();
     char bytes[4096];
@@ -141,11 +161,8 @@ void SimulatedController::Run() {
             break;
         }
         pollfd fds[3] = {{wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, POLLIN, 0}};
-        const bool paced = options.pacedBufferBytes > 0;
-        const bool roomToRead = !paced || buffered < options.pacedBufferBytes;
-        const int count = roomToRead ? 3 : 2;
-        ::poll(fds, count, paced ? 5 : 50);
-        if (count == 3 && (fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
+        ::poll(fds, 3, paced ? 5 : 50);
+        if ((fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
             // The port is closed on the loader's side: nothing to read until it opens again.
             ::usleep(1000);
         }
@@ -166,27 +183,8 @@ void SimulatedController::Run() {
             }
         }
 
-        if (paced) {
-            const auto now = Clock::now();
-            drained += std::chrono::duration<double>(now - last).count() * BytesPerSecond;
-            last = now;
-            const auto whole = static_cast<std::size_t>(drained);
-            const std::size_t take = std::min(whole, buffered);
-            buffered -= take;
-            drained = buffered == 0 ? 0 : drained - static_cast<double>(take);
-            const std::size_t margin = options.pacedBufferBytes / 4;
-            if (sentXoff && buffered <= margin) {
-                WriteControl(Xon);
-                sentXoff = false;
-            }
-        }
-
-        if (count == 3 && (fds[2].revents & POLLIN)) {
-            std::size_t limit = sizeof bytes;
-            if (paced) {
-                limit = std::min(limit, options.pacedBufferBytes - buffered);
-            }
-            const ssize_t n = ::read(fd, bytes, limit);
+        if (fds[2].revents & POLLIN) {
+            const ssize_t n = ::read(fd, bytes, sizeof bytes);
             if (n > 0) {
                 if (firstByteOfOpen) {
                     termios tio{};
@@ -194,29 +192,34 @@ void SimulatedController::Run() {
                     lastBaud = BaudOf(::cfgetospeed(&tio));
                     firstByteOfOpen = false;
                 }
-                std::size_t total;
-                {
-                    std::lock_guard lock(mutex);
-                    received.append(bytes, static_cast<std::size_t>(n));
-                    total = received.size();
-                }
-                arrived.notify_all();
                 if (paced) {
-                    buffered += static_cast<std::size_t>(n);
-                    if (!sentXoff &&
-                        buffered >= options.pacedBufferBytes - options.pacedBufferBytes / 4) {
-                        WriteControl(Xoff);
-                        sentXoff = true;
-                    }
+                    inFlight.append(bytes, static_cast<std::size_t>(n));
+                } else {
+                    Deliver(bytes, static_cast<std::size_t>(n));
                 }
-                if (options.holdAfterBytes != 0 && !heldOnce && total >= options.holdAfterBytes) {
-                    heldOnce = true;
-                    Hold();
-                }
-                if (options.hangUpAfterBytes != 0 && total >= options.hangUpAfterBytes) {
-                    HangUp();
-                    arrived.notify_all();
-                }
+            }
+        }
+
+        if (paced) {
+            const auto now = Clock::now();
+            credit += std::chrono::duration<double>(now - last).count() * BytesPerSecond;
+            last = now;
+            const std::size_t take = std::min(inFlight.size(), static_cast<std::size_t>(credit));
+            if (take > 0) {
+                Deliver(inFlight.data(), take);
+                inFlight.erase(0, take);
+                credit -= static_cast<double>(take);
+            }
+            if (inFlight.empty()) {
+                credit = std::min(credit, 1.0); // an idle line saves up no time
+            }
+            const std::size_t capacity = options.pacedBufferBytes;
+            if (!sentXoff && inFlight.size() >= capacity - capacity / 4) {
+                WriteControl(Xoff);
+                sentXoff = true;
+            } else if (sentXoff && inFlight.size() <= capacity / 4) {
+                WriteControl(Xon);
+                sentXoff = false;
             }
         }
     }

@@ -53,6 +53,8 @@ public:
 private:
     void Run();
     void WriteControl(char c);
+    void Deliver(const char* bytes, std::size_t count);
+    bool heldOnce = false;
 
     Options options;
     int master = -1;

@@ -1,0 +1,311 @@
+#include "../../app/Progress.h"
+#include "../../app/resource.h"
+#include "../../platform/calendar_clock.h"
+#include "../../platform/message_box.h"
+#include "../../platform/qt/window_handle.h"
+#include "../../platform/text.h"
+#include "simulator/SimulatedController.h"
+#include "support/TempDir.h"
+#include "support/WindowTestFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring Complete = L"Programming Complete: Controller should reboot.";
+const std::wstring Failed = L"Programming Failed: Scan for the controller and try again.";
+
+std::string Records(int count) {
+    std::string content;
+    for (int i = 0; i < count; ++i) {
+        content += "RECORD" + std::to_string(i) + "\n";
+    }
+    return content;
+}
+
+// Runs `sample` every `interval` until stopped, while a handler runs its own loop.
+class Sampler {
+public:
+    Sampler(std::chrono::milliseconds interval, std::function<void()> sample) {
+        timer.setInterval(interval);
+        QObject::connect(&timer, &QTimer::timeout, sample);
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+class Send : public WindowTest {
+protected:
+    void TearDown() override {
+        SetCalendarClockForTesting(nullptr);
+        WindowTest::TearDown();
+    }
+    // Opens the window with `controller` found, and `content` chosen as fw.hex.
+    void Ready(SimulatedController& controller, const std::string& content) {
+        WithController(controller.PortName());
+        OpenWindow();
+        file = dir.Write("fw.hex", content);
+        NextFileChoice(WidenAnsi(file.string()));
+        Click(IDC_OPEN_FILE);
+        ASSERT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+    }
+    // Twenty calendar seconds pass for every real second: a stall needs no real wait.
+    static void FastCalendar() {
+        const auto start = std::chrono::steady_clock::now();
+        SetCalendarClockForTesting([start] {
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            return static_cast<std::time_t>(
+                1'000'000 +
+                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() * 20 / 1000);
+        });
+    }
+    void ExpectFinishedView(const std::wstring& status) {
+        EXPECT_EQ(Control(IDC_STATUS_TEXT).GetWindowText(), status);
+        EXPECT_TRUE(Control(IDC_STATUS_TEXT).IsWindowVisible());
+        EXPECT_EQ(loaderState.ControllerPort, L"none");
+        EXPECT_EQ(Control(IDC_PORT_TEXT).GetWindowText(), L"none");
+        EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+        EXPECT_TRUE(Control(IDC_SCAN).IsWindowVisible());
+        EXPECT_TRUE(Control(IDC_EXIT).IsWindowEnabled());
+        for (int id : {IDC_PERCENT_TEXT, IDC_PROCESSOR_TEXT, IDC_LINE_TEXT, IDC_WARNING_TEXT,
+                       IDC_PROGRESS}) {
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(Control(id).IsWindowVisible());
+        }
+        EXPECT_FALSE(loaderState.TransferActive.load());
+    }
+    TempDir dir;
+    fs::path file;
+};
+
+} // namespace
+
+TEST_F(Send, TheWholeRoad) {
+    // The controller holds the loader with XOFF part of the way, so that the window is
+    // seen in the middle of the transfer; the test lets it go on after a few polls.
+    SimulatedController::Options options;
+    options.holdAfterBytes = 2000;
+    SimulatedController controller(options);
+    const std::string content = Records(20000);
+    Ready(controller, content + ";PIC18F4550\n");
+    EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
+
+    std::vector<std::wstring> lineTexts;
+    std::vector<std::wstring> percentTexts;
+    bool programmingView = false;
+    Sampler sampler(100ms, [&] {
+        if (!loaderState.TransferActive.load()) {
+            return;
+        }
+        lineTexts.push_back(Control(IDC_LINE_TEXT).GetWindowText());
+        percentTexts.push_back(Control(IDC_PERCENT_TEXT).GetWindowText());
+        programmingView =
+            Control(IDC_WARNING_TEXT).IsWindowVisible() &&
+            Control(IDC_PROGRESS).IsWindowVisible() && Control(IDC_LINE_TEXT).IsWindowVisible() &&
+            Control(IDC_PERCENT_TEXT).IsWindowVisible() && !Control(IDC_EXIT).IsWindowEnabled() &&
+            Control(IDC_STATUS_TEXT).GetWindowText() == L"Programming Controller" &&
+            Control(IDC_WARNING_TEXT).GetWindowText() ==
+                L"DO NOT UNPLUG POWER OR USB CABLE UNTIL FINISHED!!";
+        if (lineTexts.size() == 5) {
+            controller.Release();
+        }
+    });
+    Click(IDC_SEND);
+
+    EXPECT_TRUE(programmingView);
+    ASSERT_GE(lineTexts.size(), 5u);
+    const std::wstring held = lineTexts[4];
+    EXPECT_EQ(held.rfind(L"Line #: ", 0), 0u);
+    const int line = std::stoi(held.substr(8));
+    EXPECT_GT(line, 0);
+    EXPECT_LT(line, 20000);
+    EXPECT_EQ(percentTexts[4], ProgressOf(static_cast<std::uint32_t>(line), 20000).percentText);
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
+    EXPECT_EQ(loaderState.LinesSent.load(), 20000u);
+    ExpectFinishedView(Complete);
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
+    FastCalendar();
+    WithController(L"ttyNoSuchPort7");
+    OpenWindow();
+    NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));
+    Click(IDC_OPEN_FILE);
+    Click(IDC_SEND);
+    const auto boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], L"Could not open port\nError: 2");
+    EXPECT_EQ(boxes[1].rfind(L"Timeout while sending data from Line: 0\nof file: ", 0), 0u);
+    ExpectFinishedView(Failed);
+}
+
+TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
+    FastCalendar();
+    SimulatedController controller;
+    controller.Hold();
+    Ready(controller, Records(3000));
+    Click(IDC_SEND);
+    const auto boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(L"Timeout while sending data from Line: 0\nof file: ", 0), 0u);
+    ExpectFinishedView(Failed);
+    controller.Release(); // the given-up worker goes on, and leaves the state alone
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+}
+
+TEST_F(Send, HangUpInTheMiddleEndsInTheFailedView) {
+    SimulatedController::Options options;
+    options.hangUpAfterBytes = 500;
+    SimulatedController controller(options);
+    Ready(controller, Records(5000));
+    Click(IDC_SEND);
+    const auto boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(L"Error: 5\nTrying to send file to USB device on: pts/", 0), 0u);
+    ExpectFinishedView(Failed);
+}
+
+TEST_F(Send, FileRemovedAfterItWasOpenedSendsNothingAndFails) {
+    SimulatedController controller;
+    Ready(controller, "A\nB\n;PIC\n");
+    fs::remove(file);
+    Click(IDC_SEND);
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_EQ(loaderState.LinesSent.load(), 0u);
+    ExpectFinishedView(Failed);
+    EXPECT_EQ(controller.Opens(), 0);
+}
+
+TEST_F(Send, PreconditionsThatFailChangeNothing) {
+    WithController(L"COM3");
+    OpenWindow();
+    dialog->OnSendToController(); // no file
+    EXPECT_FALSE(Control(IDC_PROGRESS).IsWindowVisible());
+    EXPECT_TRUE(Control(IDC_EXIT).IsWindowEnabled());
+    EXPECT_EQ(loaderState.ControllerPort, L"COM3");
+
+    loaderState.FirmwarePath = WidenAnsi(dir.Write("fw.hex", "A\n").string());
+    loaderState.ControllerPort = ControllerMissingText;
+    dialog->OnSendToController();
+    EXPECT_FALSE(Control(IDC_PROGRESS).IsWindowVisible());
+    EXPECT_EQ(loaderState.ControllerPort, ControllerMissingText);
+    EXPECT_FALSE(loaderState.TransferActive.load());
+}
+
+TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
+    SimulatedController::Options options;
+    options.holdAfterBytes = 2000;
+    SimulatedController controller(options);
+    const std::string content = Records(20000);
+    Ready(controller, content + ";PIC\n");
+    int ticks = 0;
+    Sampler sampler(100ms, [&] {
+        if (!loaderState.TransferActive.load()) {
+            return;
+        }
+        if (++ticks == 2) {
+            // Clicks on "Send to Controller" and "Open File", Escape, and a close request.
+            QWidget* window = WidgetOf(*dialog);
+            for (int id : {IDC_SEND, IDC_OPEN_FILE}) {
+                QWidget* button = WidgetOf(Control(id));
+                const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+                const QPointF global = button->mapToGlobal(centre);
+                QCoreApplication::postEvent(
+                    button, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease,
+                                                                    centre, global, Qt::LeftButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+            }
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QCloseEvent());
+        }
+        if (ticks == 4) {
+            controller.Release();
+        }
+    });
+    const std::uint32_t before = loaderState.TransferNumber.load();
+    Click(IDC_SEND);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(ticks, 4);
+    EXPECT_EQ(loaderState.TransferNumber.load(), before + 1); // no second transfer
+    EXPECT_EQ(fileDialogRequests.size(), 1u);                 // only the test's own Open File
+    EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(controller.Received() == content);
+    ExpectFinishedView(Complete);
+}
+
+TEST_F(Send, WorkerMessageBoxCanBeClosedWhileTheLoopPolls) {
+    // Real message boxes this time: the worker's box is up while the handler's loop goes
+    // on, then the handler's own time-out box is modal.
+    SetMessageBoxHandler(nullptr);
+    FastCalendar();
+    WithController(L"ttyNoSuchPort8");
+    OpenWindow();
+    NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));
+    Click(IDC_OPEN_FILE);
+    std::vector<QString> seen;
+    QElapsedTimer clock;
+    clock.start();
+    Sampler closer(50ms, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box != nullptr && box->isVisible() && clock.elapsed() > 100) {
+                seen.push_back(box->text());
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    Click(IDC_SEND);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], QStringLiteral("Could not open port\nError: 2"));
+    EXPECT_TRUE(seen[1].startsWith(QStringLiteral("Timeout while sending data from Line: 0")));
+    ExpectFinishedView(Failed);
+}
+
+TEST(ProgressOf, RoundsTheTextAndTruncatesTheBar) {
+    struct Case {
+        std::uint32_t sent, total;
+        std::wstring text;
+        int bar;
+    };
+    for (const Case& c :
+         {Case{249, 250, L"100 %", 99}, Case{1, 1000, L" 0 %", 0}, Case{1, 3, L"33 %", 33},
+          Case{250, 250, L"100 %", 100}, Case{7, 1000, L" 1 %", 0}}) {
+        const ProgressView view = ProgressOf(c.sent, c.total);
+        EXPECT_EQ(view.percentText, c.text);
+        EXPECT_EQ(view.barPosition, c.bar);
+    }
+}
+
+TEST_F(Send, ProgressBarPastItsRangeShowsFull) {
+    WithController(L"COM3");
+    OpenWindow();
+    Control(IDC_PROGRESS).SendMessageW(PBM_SETRANGE, 0, MAKELPARAM(0, 99));
+    Control(IDC_PROGRESS).SendMessageW(PBM_SETPOS, 100, 0);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(WidgetOf(Control(IDC_PROGRESS)))->value(), 99);
+}
