@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -255,6 +256,9 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
             return Fail(errno);
         }
         done += static_cast<DWORD>(n);
+        // Give the driver its turn to pass the bytes on, so that an XOFF sent in answer
+        // to them arrives before the next write rather than after a long run of them.
+        sched_yield();
         if (bytesWritten != nullptr) {
             *bytesWritten = done;
         }

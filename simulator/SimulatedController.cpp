@@ -148,6 +148,7 @@ void SimulatedController::Run() {
     double credit = 0;
     bool sentXoff = false;
     bool firstByteOfOpen = false;
+    bool rebootPending = false;
     auto last = Clock::now();
     char bytes[4096];
 
@@ -178,6 +179,7 @@ void SimulatedController::Run() {
                 }
                 if (event->mask & IN_CLOSE) {
                     ++closes;
+                    rebootPending = options.rebootWhenClosed;
                 }
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
@@ -213,6 +215,14 @@ void SimulatedController::Run() {
             if (inFlight.empty()) {
                 credit = std::min(credit, 1.0); // an idle line saves up no time
             }
+        }
+        // Once the port is closed and the last byte is in, the controller reboots.
+        if (rebootPending && inFlight.empty() && Opens() == Closes()) {
+            rebootPending = false;
+            Reboot();
+            ++reboots;
+        }
+        if (paced) {
             const std::size_t capacity = options.pacedBufferBytes;
             if (!sentXoff && inFlight.size() >= capacity - capacity / 4) {
                 WriteControl(Xoff);

@@ -23,6 +23,8 @@ public:
         std::size_t hangUpAfterBytes = 0;
         // Send XOFF once this many bytes have arrived; 0 never.
         std::size_t holdAfterBytes = 0;
+        // Reboot (forget what was received) whenever the loader closes the port.
+        bool rebootWhenClosed = false;
     };
 
     SimulatedController();
@@ -45,6 +47,7 @@ public:
     bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
     int Opens() const { return opens.load(); }
     int Closes() const { return closes.load(); }
+    int Reboots() const { return reboots.load(); }
     // Baud rate of the line when the latest open wrote its first byte.
     unsigned LastSeenBaud() const { return lastBaud.load(); }
     // Forgets what was received, as a controller that has rebooted.
@@ -66,6 +69,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
+    std::atomic<int> reboots{0};
     std::atomic<unsigned> lastBaud{0};
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;

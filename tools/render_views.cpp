@@ -1,0 +1,68 @@
+// Renders the main window offscreen in its four views (at start, with a file chosen,
+// during programming, finished) to PNG files in the given folder.
+// Usage: render-views OUTPUT_FOLDER SAMPLE_FILE
+#include "../app/CQVXBootloaderDlg.h"
+#include "../app/Resources.h"
+#include "../app/resource.h"
+#include "../platform/file_dialog.h"
+#include "../platform/message_box.h"
+#include "../platform/qt/window_handle.h"
+#include "../platform/simulated_usb_devices.h"
+#include "../platform/text.h"
+#include "../simulator/SimulatedController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: render-views OUTPUT_FOLDER SAMPLE_FILE\n");
+        return 2;
+    }
+    UseUserLocale();
+    UseDialogFontSubstitutes();
+    QApplication app(argc, argv);
+    AfxSetResourceModule(&LoaderResources());
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows));
+
+    SimulatedController::Options options;
+    options.pacedBufferBytes = 64;
+    SimulatedController controller(options);
+    UseUsbDeviceSource(std::make_shared<SimulatedUsbDevices>(std::vector<UsbDeviceRecord>{
+        {L"QVX Bootloader", L"USB Serial Device (" + controller.PortName() + L")"}}));
+    const std::wstring sample = WidenAnsi(argv[2]);
+    SetFileDialogChooser([&](const FileDialogRequest&) { return std::optional(sample); });
+    SetMessageBoxHandler([](const std::wstring& text) {
+        std::fprintf(stderr, "message: %s\n", NarrowForLocale(text).c_str());
+        return IDOK;
+    });
+
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    CQVXBootloaderDlg dialog;
+    if (!dialog.CreateModeless()) {
+        return 1;
+    }
+    QWidget* window = WidgetOf(dialog);
+    const auto save = [&](const char* name) {
+        QApplication::processEvents();
+        const QString path =
+            folder + QStringLiteral("/main-window-%1.png").arg(QLatin1String(name));
+        window->grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+    };
+    const auto click = [&](int id) {
+        static_cast<QAbstractButton*>(WidgetOf(*dialog.GetDlgItem(id)))->click();
+    };
+    save("start");
+    click(IDC_OPEN_FILE);
+    save("file-chosen");
+    QTimer::singleShot(1500, [&] { save("programming"); });
+    click(IDC_SEND);
+    save("finished");
+    return 0;
+}
