@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -161,6 +162,9 @@ void SimulatedController::Run() {
         if (fd < 0) {
             break;
         }
+        timespec cpu{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
         pollfd fds[3] = {{wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, POLLIN, 0}};
         ::poll(fds, 3, paced ? 5 : 50);
         if ((fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {

@@ -48,6 +48,9 @@ public:
     int Opens() const { return opens.load(); }
     int Closes() const { return closes.load(); }
     int Reboots() const { return reboots.load(); }
+    // Processor time this controller's own thread has used, for benchmarks that measure
+    // the loader alone.
+    double CpuSeconds() const { return cpuSeconds.load(); }
     // Baud rate of the line when the latest open wrote its first byte.
     unsigned LastSeenBaud() const { return lastBaud.load(); }
     // Forgets what was received, as a controller that has rebooted.
@@ -70,6 +73,7 @@ private:
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
     std::atomic<int> reboots{0};
+    std::atomic<double> cpuSeconds{0};
     std::atomic<unsigned> lastBaud{0};
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;

@@ -1,0 +1,140 @@
+// Two measurements of the transfer through a pseudo-terminal:
+//   throughput N: records a second that the worker sends to a controller that reads at
+//                 once, beside a plain loop that writes the same records with one write each;
+//   link BYTES:   the share of the time the link is busy when the controller reads at
+//                 9600 baud from a small buffer guarded with XON/XOFF (goal: 99 % or more).
+#include "../app/LoaderState.h"
+#include "../platform/debug_output.h"
+#include "../platform/text.h"
+#include "../programming/TransferWorker.h"
+#include "../simulator/SimulatedController.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> MakeRecords(std::size_t count) {
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < count; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D2190140",
+                      (i * 16) % 0x10000);
+        records.emplace_back(line);
+    }
+    return records;
+}
+
+std::string WriteFile(const std::vector<std::string>& records, std::string* wire) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "transfer-benchmark.hex").string();
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& r : records) {
+        out << r << '\n';
+        *wire += r + '\n';
+    }
+    out << ";PIC18F4550\n";
+    return path;
+}
+
+double RunWorker(const std::string& path, SimulatedController& controller, std::size_t records,
+                 std::size_t wireBytes) {
+    loaderState.TotalRecords = static_cast<std::uint32_t>(records);
+    loaderState.LinesSent = 0;
+    loaderState.TransferActive = true;
+    loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
+    const auto start = Clock::now();
+    TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load());
+    if (!controller.WaitForBytes(wireBytes, 600s)) {
+        std::fprintf(stderr, "the controller did not receive everything\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Throughput(std::size_t count) {
+    std::string wire;
+    const auto records = MakeRecords(count);
+    const std::string path = WriteFile(records, &wire);
+
+    SimulatedController forWorker;
+    const double worker = RunWorker(path, forWorker, count, wire.size());
+
+    SimulatedController forLoop;
+    const int fd = ::open(forLoop.DevicePath().c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    const auto start = Clock::now();
+    for (const std::string& r : records) {
+        const std::string line = r + '\n';
+        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            return 1;
+        }
+    }
+    forLoop.WaitForBytes(wire.size(), 600s);
+    const double loop = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+
+    std::printf("records:                 %zu (%zu bytes)\n", count, wire.size());
+    std::printf("loader (TransferWorker): %.0f records/s\n", count / worker);
+    std::printf("plain write loop:        %.0f records/s\n", count / loop);
+    std::printf("loader time / loop time: %.2f\n", worker / loop);
+    return 0;
+}
+
+int Link(std::size_t bytes) {
+    std::string wire;
+    const auto records = MakeRecords(bytes / 44 + 1);
+    const std::string path = WriteFile(records, &wire);
+    SimulatedController::Options options;
+    options.pacedBufferBytes = 64;
+    SimulatedController controller(options);
+    std::thread worker([&] {
+        loaderState.TotalRecords = static_cast<std::uint32_t>(records.size());
+        loaderState.LinesSent = 0;
+        loaderState.TransferActive = true;
+        loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
+        TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load());
+    });
+    controller.WaitForBytes(1, 60s);
+    const auto first = Clock::now();
+    controller.WaitForBytes(wire.size(), 600s);
+    const double actual = std::chrono::duration<double>(Clock::now() - first).count();
+    worker.join();
+    const double ideal = static_cast<double>(wire.size() - 1) / 960.0;
+    std::printf("bytes at 9600 baud:      %zu\n", wire.size());
+    std::printf("time on the link:        %.2f s (a busy link needs %.2f s)\n", actual, ideal);
+    std::printf("link busy:               %.1f %%\n", 100.0 * ideal / actual);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    UseUserLocale();
+    SetDebugOutputHook([](const std::wstring&) {}); // the per-record trace is not measured here
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const std::size_t amount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
+    if (mode == "throughput" && amount > 0) {
+        return Throughput(amount);
+    }
+    if (mode == "link" && amount > 0) {
+        return Link(amount);
+    }
+    std::fprintf(stderr, "usage: transfer-benchmark throughput RECORDS | link BYTES\n");
+    return 2;
+}
