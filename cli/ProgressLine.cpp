@@ -25,6 +25,8 @@ void ProgressLine::Finish(std::uint32_t sent, std::uint32_t total) {
         Print(sent, total);
         std::fputc('\n', stream);
         std::fflush(stream);
+    } else if (sent != lastShown) {
+        Print(sent, total); // the last count, so that a log shows where the transfer ended
     }
 }
 
