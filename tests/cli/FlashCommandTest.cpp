@@ -226,8 +226,10 @@ TEST_F(FlashCommand, ProgressOnANonTerminalIsALineAtMostOnceASecond) {
     for (std::size_t at = 0; (at = r.err.find("Line #: ", at)) != std::string::npos; ++at) {
         ++lines;
     }
-    EXPECT_GE(lines, 2);
-    EXPECT_LE(lines, static_cast<int>(seconds) + 1);
+    // One line a second at most while it runs, then the count it ended at.
+    EXPECT_GE(lines, 3);
+    EXPECT_LE(lines - 1, static_cast<int>(seconds) + 1);
+    EXPECT_NE(r.err.find("Line #: 3 of 3 (100 %)\n"), std::string::npos);
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
     EXPECT_NE(r.err.find("Line #: 0 of 3 ( 0 %)\n"), std::string::npos);
 }
