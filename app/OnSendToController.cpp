@@ -9,8 +9,6 @@
 #include "Progress.h"
 #include "SendRule.h"
 
-#include <thread>
-
 namespace {
 
 constexpr std::size_t TextBufferLength = 255;
@@ -37,13 +35,8 @@ void CQVXBootloaderDlg::OnSendToController() {
     m_LineText.ShowWindow(SW_SHOW);
     m_ExitButton.EnableWindow(FALSE);
 
-    loaderState.LinesSent.store(0);
-    loaderState.TransferActive.store(true);
-    loaderState.LastOutcome.store(TransferOutcome::Running);
-    const std::uint32_t transferNumber = loaderState.TransferNumber.load() + 1;
-    loaderState.TransferNumber.store(transferNumber);
-    std::thread worker(TransferWorker, loaderState.FirmwarePath, loaderState.ControllerPort,
-                       transferNumber);
+    StartedTransfer transfer =
+        StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
     std::time_t lastProgress = CalendarTime();
     std::uint32_t lastSeen = 0;
@@ -79,16 +72,13 @@ void CQVXBootloaderDlg::OnSendToController() {
     }
 
     if (timedOut) {
-        worker.detach();
+        transfer.thread.detach();
         swprintf_s(
             text, TextBufferLength, L"Timeout while sending data from Line: %d\nof file: %s.",
             static_cast<int>(loaderState.LinesSent.load()), loaderState.FirmwarePath.c_str());
         OutputDebugStringW(text);
         AfxMessageBox(text, MB_OK);
-        loaderState.TransferActive.store(false);
-        loaderState.LastOutcome.store(TransferOutcome::Failed);
-        // The worker is given up: from here on it leaves the shared state alone.
-        loaderState.TransferNumber.store(transferNumber + 1);
+        GiveUpTransfer(transfer.number);
     }
 
     loaderState.ControllerPort = L"none";
@@ -105,7 +95,7 @@ void CQVXBootloaderDlg::OnSendToController() {
     m_StatusText.SetWindowText(loaderState.LastOutcome.load() == TransferOutcome::Sent
                                    ? L"Programming Complete: Controller should reboot."
                                    : L"Programming Failed: Scan for the controller and try again.");
-    if (worker.joinable()) {
-        worker.detach();
+    if (transfer.thread.joinable()) {
+        transfer.thread.detach();
     }
 }

@@ -91,3 +91,9 @@ const ResourceModule& LoaderResources() {
     };
     return module;
 }
+
+void UseLoaderResources() {
+    AfxSetResourceModule(&LoaderResources());
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+}

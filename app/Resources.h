@@ -4,3 +4,7 @@
 #include "../platform/afxwin.h"
 
 const ResourceModule& LoaderResources();
+
+// Links the resource module in and registers the control classes, for programs that
+// build the loader's windows without running the application object (tests, tools).
+void UseLoaderResources();

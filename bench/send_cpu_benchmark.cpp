@@ -39,12 +39,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: send-cpu-benchmark RECORDS\n");
         return 2;
     }
-    UseUserLocale();
-    UseDialogFontSubstitutes();
+    AfxPrepareProcess();
     QApplication app(argc, argv);
-    AfxSetResourceModule(&LoaderResources());
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
+    UseLoaderResources();
 
     const std::string path = (std::filesystem::temp_directory_path() / "send-cpu.hex").string();
     {

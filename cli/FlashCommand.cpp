@@ -82,13 +82,8 @@ int Send(const std::string& file, const std::string& portOption, std::FILE* out,
         return 1;
     }
 
-    loaderState.LinesSent.store(0);
-    loaderState.TransferActive.store(true);
-    loaderState.LastOutcome.store(TransferOutcome::Running);
-    const std::uint32_t number = loaderState.TransferNumber.load() + 1;
-    loaderState.TransferNumber.store(number);
-    std::thread worker(TransferWorker, loaderState.FirmwarePath, loaderState.ControllerPort,
-                       number);
+    StartedTransfer transfer =
+        StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
     ProgressLine progress(err, ::isatty(::fileno(err)) != 0);
     std::time_t lastProgress = CalendarTime();
@@ -112,16 +107,14 @@ int Send(const std::string& file, const std::string& portOption, std::FILE* out,
         }
     }
     progress.Finish(loaderState.LinesSent.load(), loaderState.TotalRecords.load());
-    worker.detach();
+    transfer.thread.detach();
     if (timedOut) {
         wchar_t message[255] = {};
         swprintf_s(message, 255, L"Timeout while sending data from Line: %d\nof file: %s.",
                    static_cast<int>(loaderState.LinesSent.load()),
                    loaderState.FirmwarePath.c_str());
         Print(err, message);
-        loaderState.TransferActive.store(false);
-        loaderState.LastOutcome.store(TransferOutcome::Failed);
-        loaderState.TransferNumber.store(number + 1);
+        GiveUpTransfer(transfer.number);
     }
     const bool sent = loaderState.LastOutcome.load() == TransferOutcome::Sent;
     Print(out, sent ? Complete : Failed);

@@ -339,6 +339,10 @@ CWinApp* AfxGetApp();
 // Windows' dialog fonts are served by metric-compatible free fonts.
 void UseDialogFontSubstitutes();
 
+// What every program with windows does before it creates its QApplication: the user's
+// locale for 8-bit text and the dialog fonts' substitutes.
+void AfxPrepareProcess();
+
 // Starts the user interface and runs the application object: the program's entry.
 int AfxWinMain(int argc, char** argv);
 

@@ -161,3 +161,19 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName,
     const bool sentAll = !failed && sent > 0 && !source.MetTooLongLine() && !stoppedEarly;
     shared.End(sentAll ? TransferOutcome::Sent : TransferOutcome::Failed, true);
 }
+
+StartedTransfer StartTransferWorker(std::wstring firmwarePath, std::wstring portName) {
+    loaderState.LinesSent.store(0);
+    loaderState.TransferActive.store(true);
+    loaderState.LastOutcome.store(TransferOutcome::Running);
+    const std::uint32_t number = loaderState.TransferNumber.load() + 1;
+    loaderState.TransferNumber.store(number);
+    return {std::thread(TransferWorker, std::move(firmwarePath), std::move(portName), number),
+            number};
+}
+
+void GiveUpTransfer(std::uint32_t number) {
+    loaderState.TransferActive.store(false);
+    loaderState.LastOutcome.store(TransferOutcome::Failed);
+    loaderState.TransferNumber.store(number + 1);
+}

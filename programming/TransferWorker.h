@@ -8,3 +8,19 @@
 // shared state only while loaderState.TransferNumber still equals `transferNumber`: a
 // worker given up after a stall never touches a newer transfer.
 void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint32_t transferNumber);
+
+#include <thread>
+
+struct StartedTransfer {
+    std::thread thread;
+    std::uint32_t number;
+};
+
+// Hands a transfer over to a new worker thread as the shared state requires: LinesSent
+// 0, TransferActive set and a new transfer number, all before the worker starts with its
+// copies of the path and the port name.
+StartedTransfer StartTransferWorker(std::wstring firmwarePath, std::wstring portName);
+
+// Gives up a stalled transfer: it ends as failed, and its worker, should it still run,
+// stops at its next record and leaves the shared state alone.
+void GiveUpTransfer(std::uint32_t number);

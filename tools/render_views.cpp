@@ -22,12 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: render-views OUTPUT_FOLDER SAMPLE_FILE\n");
         return 2;
     }
-    UseUserLocale();
-    UseDialogFontSubstitutes();
+    AfxPrepareProcess();
     QApplication app(argc, argv);
-    AfxSetResourceModule(&LoaderResources());
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
+    UseLoaderResources();
     CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows));
 
     SimulatedController::Options options;

@@ -68,9 +68,13 @@ void UseDialogFontSubstitutes() {
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), QStringLiteral("Liberation Sans"));
 }
 
-int AfxWinMain(int argc, char** argv) {
+void AfxPrepareProcess() {
     UseUserLocale();
     UseDialogFontSubstitutes();
+}
+
+int AfxWinMain(int argc, char** argv) {
+    AfxPrepareProcess();
     // The program reads no command line: Qt is given only the program's name.
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("loader"), nullptr};

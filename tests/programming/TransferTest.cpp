@@ -6,8 +6,8 @@
 #include "../../programming/PortChannel.h"
 #include "../../programming/TransferWorker.h"
 #include "simulator/SimulatedController.h"
+#include "support/LoaderTest.h"
 #include "support/TempDir.h"
-#include "support/WindowTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,43 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Transfer : public ::testing::Test {
+class Transfer : public LoaderTest {
 protected:
-    void SetUp() override {
-        ResetLoaderState();
-        SetMessageBoxHandler([this](const std::wstring& text) {
-            std::lock_guard lock(mutex);
-            boxes.push_back(text);
-            return IDOK;
-        });
-        SetDebugOutputHook([this](const std::wstring& line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        });
-    }
-    void TearDown() override {
-        SetMessageBoxHandler(nullptr);
-        SetDebugOutputHook(nullptr);
-    }
-
     // Runs a worker as "Send to Controller" starts one, and waits for it.
     void Run(const fs::path& file, const std::wstring& port, std::uint32_t total) {
         loaderState.TotalRecords = total;
-        loaderState.LinesSent = 0;
-        loaderState.TransferActive = true;
-        const std::uint32_t number = loaderState.TransferNumber.load() + 1;
-        loaderState.TransferNumber = number;
-        TransferWorker(WidenAnsi(file.string()), port, number);
+        StartTransferWorker(WidenAnsi(file.string()), port).thread.join();
     }
-    std::vector<std::wstring> Boxes() {
-        std::lock_guard lock(mutex);
-        return boxes;
-    }
+    std::vector<std::wstring> Boxes() { return MessageBoxes(); }
 
     TempDir dir;
-    std::mutex mutex;
-    std::vector<std::wstring> boxes;
-    std::vector<std::wstring> lines;
 };
 
 std::string Block(const std::string& text) {
@@ -137,13 +110,7 @@ TEST_F(Transfer, PortFailuresAreReportedAndLeaveTheTransferActive) {
     };
     SimulatedController held;
     PortChannel holder{held.PortName()};
-    SetMessageBoxHandler([](const std::wstring&) { return IDOK; });
     ASSERT_TRUE(OpenControllerPort(holder));
-    SetMessageBoxHandler([this](const std::wstring& text) {
-        std::lock_guard lock(mutex);
-        boxes.push_back(text);
-        return IDOK;
-    });
     dir.Write("plain", "not a terminal");
     const std::wstring plain = L"../" + WidenAnsi(fs::relative(dir.path() / "plain", "/").string());
     for (const Case& c : {Case{L"ttyDoesNotExist9", L"Could not open port\nError: 2"},
@@ -152,7 +119,7 @@ TEST_F(Transfer, PortFailuresAreReportedAndLeaveTheTransferActive) {
                           Case{held.PortName(), L"Could not open port\nError: 16"},
                           Case{L"null", L"Could not get COMM state\nError: 25"}}) {
         SCOPED_TRACE(std::string(c.port.begin(), c.port.end()));
-        boxes.clear();
+        ForgetMessageBoxes();
         Run(file, c.port, 1);
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0], c.message);
@@ -243,7 +210,8 @@ TEST_F(Transfer, AGivenUpWorkerNeverTouchesANewerTransfer) {
     const fs::path file = dir.Write("fw.hex", "A\nB\nC\n");
     auto oldWorker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 3); });
     std::this_thread::sleep_for(200ms);
-    // The monitor gives up; a new transfer starts with its own number.
+    // The monitor gives up, and a newer transfer begins.
+    GiveUpTransfer(loaderState.TransferNumber.load());
     loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
     loaderState.TransferActive = true;
     loaderState.LinesSent = 0;
@@ -262,7 +230,7 @@ TEST_F(Transfer, TraceLineForEveryRecord) {
     SimulatedController controller;
     Run(dir.Write("fw.hex", "AB\nCD\nEF\n"), controller.PortName(), 2);
     std::vector<std::wstring> traces;
-    for (const auto& line : lines) {
+    for (const auto& line : DebugLines()) {
         if (line.rfind(L"Line #:", 0) == 0) {
             traces.push_back(line);
         }

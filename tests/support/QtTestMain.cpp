@@ -8,11 +8,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    UseUserLocale();
-    UseDialogFontSubstitutes();
+    AfxPrepareProcess();
     QApplication app(argc, argv);
-    AfxSetResourceModule(&LoaderResources());
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
+    UseLoaderResources();
     return RUN_ALL_TESTS();
 }

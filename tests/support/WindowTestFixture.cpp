@@ -1,34 +1,12 @@
 #include "WindowTestFixture.h"
 
-#include "../../platform/debug_output.h"
-#include "../../platform/message_box.h"
 #include "../../platform/qt/window_handle.h"
 
 #include <QAbstractButton>
 
-void ResetLoaderState() {
-    loaderState.FirmwarePath.clear();
-    loaderState.ControllerPort.clear();
-    loaderState.ControllerFound = false;
-    loaderState.TransferActive = false;
-    loaderState.LinesSent = 0;
-    loaderState.TotalRecords = 0;
-    loaderState.UnsendableLine = 0;
-    loaderState.LastOutcome = TransferOutcome::None;
-}
-
 void WindowTest::SetUp() {
-    ResetLoaderState();
+    LoaderTest::SetUp();
     UseUsbDeviceSource(devices);
-    SetMessageBoxHandler([this](const std::wstring& text) {
-        std::lock_guard lock(mutex);
-        boxes.push_back(text);
-        return IDOK;
-    });
-    SetDebugOutputHook([this](const std::wstring& line) {
-        std::lock_guard lock(mutex);
-        debugLines.push_back(line);
-    });
     SetFileDialogChooser([this](const FileDialogRequest& request) {
         fileDialogRequests.push_back(request);
         auto choice = nextChoice;
@@ -39,10 +17,9 @@ void WindowTest::SetUp() {
 
 void WindowTest::TearDown() {
     dialog.reset();
-    SetMessageBoxHandler(nullptr);
-    SetDebugOutputHook(nullptr);
     SetFileDialogChooser(nullptr);
     UseUsbDeviceSource(nullptr);
+    LoaderTest::TearDown();
 }
 
 void WindowTest::OpenWindow() {
@@ -74,14 +51,4 @@ void WindowTest::WithoutController() {
 
 void WindowTest::NextFileChoice(std::optional<std::wstring> path) {
     nextChoice = std::move(path);
-}
-
-std::vector<std::wstring> WindowTest::MessageBoxes() {
-    std::lock_guard lock(mutex);
-    return boxes;
-}
-
-std::vector<std::wstring> WindowTest::DebugLines() {
-    std::lock_guard lock(mutex);
-    return debugLines;
 }

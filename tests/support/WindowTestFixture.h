@@ -7,6 +7,7 @@
 #include "../../app/LoaderState.h"
 #include "../../platform/file_dialog.h"
 #include "../../platform/simulated_usb_devices.h"
+#include "LoaderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@
 #include <string>
 #include <vector>
 
-void ResetLoaderState();
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public LoaderTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -34,16 +33,10 @@ protected:
     // The next file dialog chooses `path`, or is cancelled.
     void NextFileChoice(std::optional<std::wstring> path);
 
-    std::vector<std::wstring> MessageBoxes();
-    std::vector<std::wstring> DebugLines();
-
     std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
     std::unique_ptr<CQVXBootloaderDlg> dialog;
     std::vector<FileDialogRequest> fileDialogRequests;
 
 private:
-    std::mutex mutex;
-    std::vector<std::wstring> boxes;
-    std::vector<std::wstring> debugLines;
     std::optional<std::wstring> nextChoice;
 };

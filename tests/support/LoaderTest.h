@@ -1,0 +1,26 @@
+// A test with the loader's state reset and the layer's reporting hooks in place:
+// message boxes are answered at once and recorded, debugger lines are collected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+void ResetLoaderState();
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::vector<std::wstring> MessageBoxes();
+    std::vector<std::wstring> DebugLines();
+    void ForgetMessageBoxes();
+
+private:
+    std::mutex mutex;
+    std::vector<std::wstring> boxes;
+    std::vector<std::wstring> debugLines;
+};
