@@ -22,7 +22,3 @@ constexpr int IDC_PORT_LABEL = 1007;
 constexpr int IDC_PORT_TEXT = 1008;
 constexpr int IDC_LINE_TEXT = 1009;
 constexpr int IDC_PERCENT_TEXT = 1010;
-
-// The version the About box names, and the version entries of the program.
-inline constexpr const wchar_t* ProductVersionText = L"2.0.2.1";
-inline constexpr const wchar_t* NumericVersionText = L"2.0.1.1";

@@ -271,6 +271,9 @@ BOOL CloseHandle(HANDLE handle) {
     if (port == nullptr) {
         return Fail(EBADF);
     }
+    // Exclusive use ends with the handle: a pseudo-terminal, whose line outlives this
+    // close, would otherwise refuse the next open by anyone but root.
+    ::ioctl(port->fd, TIOCNXCL);
     const int result = ::close(port->fd);
     delete port;
     return result == 0 ? TRUE : Fail(errno);

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <future>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -266,6 +267,20 @@ TEST(SerialPort, SettingsKeepWhatThePortHadBesidesTheLoadersOwn) {
     EXPECT_EQ(read.XoffLim, 60);
     EXPECT_EQ(read.fOutX, 1u);
     EXPECT_EQ(read.StopBits, TWOSTOPBITS);
+    CloseControllerPort(channel);
+
+    // Closing ends the exclusive use, and opening again applies the settings again.
+    int exclusive = 1;
+    ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::cfsetospeed(&tio, B1200);
+    ::cfsetispeed(&tio, B1200);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ASSERT_TRUE(OpenControllerPort(channel));
+    ::tcgetattr(slave, &tio);
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
+    ::ioctl(slave, TIOCGEXCL, &exclusive);
+    EXPECT_EQ(exclusive, 1);
     CloseControllerPort(channel);
     ::close(slave);
     SetMessageBoxHandler(nullptr);
