@@ -320,7 +320,6 @@ public:
     virtual BOOL InitInstance();
     virtual int ExitInstance();
     void SetRegistryKey(const wchar_t* key);
-    std::wstring RegistryKeyForTesting() const { return registryKey; }
 
     DWORD m_dwRestartManagerSupportFlags = 0;
     CWnd* m_pMainWnd = nullptr;

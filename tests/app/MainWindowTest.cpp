@@ -135,7 +135,9 @@ TEST_F(MainWindow, AboutBoxFromTheButtonAndFromSystemCommands) {
     }
     EXPECT_EQ(shown, 4);
     // 0x0020 is not the About entry; it goes to the default handling.
+    CloseAboutBoxWhenShown(&shown);
     dialog->SendMessageW(WM_SYSCOMMAND, 0x0020, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(Control(IDC_PORT_TEXT).GetWindowText(), L"COM3");
 }

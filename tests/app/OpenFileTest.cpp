@@ -143,6 +143,10 @@ TEST_F(OpenFile, AFileThatCannotBeSentWholeIsRefusedEverywhere) {
 
     dialog->OnScanForController();
     EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+    dialog->OnSendToController();
+    EXPECT_FALSE(Control(IDC_PROGRESS).IsWindowVisible());
+    EXPECT_FALSE(loaderState.TransferActive.load());
+    EXPECT_EQ(loaderState.LinesSent.load(), 0u);
 
     NextFileChoice(good.wstring());
     Click(IDC_OPEN_FILE);

@@ -50,10 +50,6 @@ private:
 
 class Send : public WindowTest {
 protected:
-    void TearDown() override {
-        SetCalendarClockForTesting(nullptr);
-        WindowTest::TearDown();
-    }
     // Opens the window with `controller` found, and `content` chosen as fw.hex.
     void Ready(SimulatedController& controller, const std::string& content) {
         WithController(controller.PortName());
@@ -62,16 +58,6 @@ protected:
         NextFileChoice(WidenAnsi(file.string()));
         Click(IDC_OPEN_FILE);
         ASSERT_TRUE(Control(IDC_SEND).IsWindowEnabled());
-    }
-    // Twenty calendar seconds pass for every real second: a stall needs no real wait.
-    static void FastCalendar() {
-        const auto start = std::chrono::steady_clock::now();
-        SetCalendarClockForTesting([start] {
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            return static_cast<std::time_t>(
-                1'000'000 +
-                std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() * 20 / 1000);
-        });
     }
     void ExpectFinishedView(const std::wstring& status) {
         EXPECT_EQ(Control(IDC_STATUS_TEXT).GetWindowText(), status);
@@ -143,7 +129,7 @@ TEST_F(Send, TheWholeRoad) {
 }
 
 TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
-    FastCalendar();
+    UseFastCalendar();
     WithController(L"ttyNoSuchPort7");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));
@@ -157,7 +143,7 @@ TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
 }
 
 TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
-    FastCalendar();
+    UseFastCalendar();
     SimulatedController controller;
     controller.Hold();
     Ready(controller, Records(3000));
@@ -263,7 +249,7 @@ TEST_F(Send, WorkerMessageBoxCanBeClosedWhileTheLoopPolls) {
     // Real message boxes this time: the worker's box is up while the handler's loop goes
     // on, then the handler's own time-out box is modal.
     SetMessageBoxHandler(nullptr);
-    FastCalendar();
+    UseFastCalendar();
     WithController(L"ttyNoSuchPort8");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));

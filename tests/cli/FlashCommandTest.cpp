@@ -58,15 +58,6 @@ protected:
         UseUsbDeviceSource(nullptr);
         SetCalendarClockForTesting(nullptr);
     }
-    static void FastCalendar() {
-        const auto start = std::chrono::steady_clock::now();
-        SetCalendarClockForTesting([start] {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-            return static_cast<std::time_t>(1'000'000 + ms * 20 / 1000);
-        });
-    }
     std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
     TempDir dir;
 };
@@ -151,7 +142,7 @@ TEST_F(FlashCommand, SendFindsTheControllerAsTheWindowDoes) {
 }
 
 TEST_F(FlashCommand, FailureRoadsExitWithOne) {
-    FastCalendar();
+    UseFastCalendar();
     // A port that cannot be opened.
     Result r = Flash({"send", "--port", "ttyNoSuchPort5", dir.Write("fw.hex", "A\nB\n").string()});
     EXPECT_EQ(r.status, 1);

@@ -227,6 +227,21 @@ TEST_F(Transfer, AGivenUpWorkerNeverTouchesANewerTransfer) {
     EXPECT_EQ(controller.Received(), "A\n");
 }
 
+TEST_F(Transfer, PacedControllerRebootsOnceTheLoaderHasClosedItsPort) {
+    SimulatedController::Options options;
+    options.pacedBufferBytes = 64;
+    options.rebootWhenClosed = true;
+    SimulatedController controller(options);
+    Run(dir.Write("fw.hex", "A1\nB2\nC3\n;PIC\n"), controller.PortName(), 3);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
+    for (int i = 0; i < 300 && controller.Reboots() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(controller.Closes(), 1);
+    EXPECT_EQ(controller.Reboots(), 1);
+    EXPECT_EQ(controller.Received(), ""); // a rebooted controller starts afresh
+}
+
 TEST_F(Transfer, TraceLineForEveryRecord) {
     SimulatedController controller;
     Run(dir.Write("fw.hex", "AB\nCD\nEF\n"), controller.PortName(), 2);

@@ -1,6 +1,9 @@
 #include "LoaderTest.h"
 
+#include <chrono>
+
 #include "../../app/LoaderState.h"
+#include "../../platform/calendar_clock.h"
 #include "../../platform/debug_output.h"
 #include "../../platform/message_box.h"
 
@@ -13,6 +16,16 @@ void ResetLoaderState() {
     loaderState.TotalRecords = 0;
     loaderState.UnsendableLine = 0;
     loaderState.LastOutcome = TransferOutcome::None;
+}
+
+void UseFastCalendar() {
+    const auto start = std::chrono::steady_clock::now();
+    SetCalendarClockForTesting([start] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        return static_cast<std::time_t>(1'000'000 + ms * 20 / 1000);
+    });
 }
 
 void LoaderTest::SetUp() {
@@ -29,6 +42,7 @@ void LoaderTest::SetUp() {
 }
 
 void LoaderTest::TearDown() {
+    SetCalendarClockForTesting(nullptr);
     SetMessageBoxHandler(nullptr);
     SetDebugOutputHook(nullptr);
 }

@@ -10,6 +10,10 @@
 
 void ResetLoaderState();
 
+// Twenty calendar seconds pass for every real second, so that a stall needs no real
+// wait. Undo with SetCalendarClockForTesting(nullptr).
+void UseFastCalendar();
+
 class LoaderTest : public ::testing::Test {
 protected:
     void SetUp() override;
