@@ -1,4 +1,4 @@
-#include "last_error.h"
+#include "../last_error.h"
 
 namespace {
 thread_local DWORD lastError = 0;

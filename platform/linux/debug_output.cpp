@@ -1,6 +1,6 @@
-#include "debug_output.h"
+#include "../debug_output.h"
 
-#include "text.h"
+#include "../text.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "../text.h"
 
 #include <cerrno>
 #include <climits>

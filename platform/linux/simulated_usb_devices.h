@@ -1,7 +1,7 @@
 // A device list held in memory, for tests and the demo.
 #pragma once
 
-#include "setupapi.h"
+#include "../setupapi.h"
 
 #include <mutex>
 

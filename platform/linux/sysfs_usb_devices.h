@@ -1,7 +1,7 @@
 // Present USB devices read from a Linux sysfs tree.
 #pragma once
 
-#include "setupapi.h"
+#include "../setupapi.h"
 
 #include <filesystem>
 

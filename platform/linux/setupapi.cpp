@@ -1,4 +1,4 @@
-#include "setupapi.h"
+#include "../setupapi.h"
 
 #include <cstring>
 #include <cwchar>

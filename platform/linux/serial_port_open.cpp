@@ -1,0 +1,84 @@
+// Opening and closing a serial port by its Windows device name.
+#include "../text.h"
+#include "serial_port_handle.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using serial::Fail;
+using serial::PortOf;
+using serial::SerialPort;
+
+namespace {
+
+// "\\.\ttyACM0" -> "/dev/ttyACM0"; nothing for a name that would leave /dev.
+std::string DevicePath(const std::wstring& name) {
+    const std::wstring prefix = L"\\\\.\\";
+    if (name.compare(0, prefix.size(), prefix) != 0) {
+        return {};
+    }
+    const std::string device = FileSystemName(name.substr(prefix.size()));
+    if (device.empty() || device.front() == '/' || device.find('\0') != std::string::npos) {
+        return {};
+    }
+    std::size_t start = 0;
+    while (start <= device.size()) {
+        const std::size_t end = std::min(device.find('/', start), device.size());
+        const std::string part = device.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return {};
+        }
+        start = end + 1;
+    }
+    return "/dev/" + device;
+}
+
+} // namespace
+
+HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD shareMode,
+                   void* /*securityAttributes*/, DWORD /*creationDisposition*/, DWORD /*flags*/,
+                   HANDLE /*templateFile*/) {
+    const std::string path = DevicePath(fileName != nullptr ? fileName : L"");
+    if (path.empty()) {
+        SetLastError(ENOENT);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Non-blocking, so that the open never waits for a modem line; never the
+    // process's controlling terminal.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(static_cast<DWORD>(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (shareMode == 0) {
+        // TIOCEXCL does not hold back root, so an advisory lock keeps out other loaders too.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(fd);
+            SetLastError(static_cast<DWORD>(error));
+            return INVALID_HANDLE_VALUE;
+        }
+        ::ioctl(fd, TIOCEXCL);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return new SerialPort{fd};
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    SerialPort* port = PortOf(handle);
+    if (port == nullptr) {
+        return Fail(EBADF);
+    }
+    // Exclusive use ends with the handle: a pseudo-terminal, whose line outlives this
+    // close, would otherwise refuse the next open by anyone but root.
+    ::ioctl(port->fd, TIOCNXCL);
+    const int result = ::close(port->fd);
+    delete port;
+    return result == 0 ? TRUE : Fail(errno);
+}
