@@ -1,6 +1,6 @@
 // qvx-flash: flashes a Velkar controller from a terminal, with the real USB device list
 // and real serial ports.
-#include "../platform/sysfs_usb_devices.h"
+#include "../platform/linux/sysfs_usb_devices.h"
 #include "../platform/text.h"
 #include "FlashCommand.h"
 

@@ -1,0 +1,15 @@
+// The subcommands of qvx-flash. Each prints its results to `out` and its messages to
+// `err`, and returns the exit status: 0 done, 1 failed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Finds the controller as "Scan for Controller" does and prints its port.
+int ListCommand(std::FILE* out);
+
+// Scans FILE as choosing it in "Open File" does; false when it cannot be sent whole.
+bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err);
+
+// Scans FILE and sends it to the controller at `port` (discovery when empty).
+int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err);
