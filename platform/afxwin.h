@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 struct WindowHandle;
 struct FontObject;
 struct IconObject;
@@ -20,6 +21,7 @@ using HICON = IconObject*;
 using HCURSOR = IconObject*;
 using HBRUSH = BrushObject*;
 using HGDIOBJ = void*;
+#endif
 
 class CCmdTarget;
 class CWnd;
@@ -65,6 +67,7 @@ const ResourceModule* AfxGetResourceModule();
 HICON LoadIconW(UINT resourceId);
 // The text of string resource `resourceId`; FALSE when the module has none.
 BOOL LoadStringW(UINT resourceId, std::wstring& text);
+#if !defined(_WIN32)
 int GetSystemMetrics(int index);
 
 // ---- GDI ----
@@ -76,6 +79,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
 int LiveFontCountForTesting();
+#endif
 
 class CGdiObject {
 public:
@@ -347,6 +351,7 @@ int AfxWinMain(int argc, char** argv);
 
 // ---- Start-up of the common controls and the visual manager ----
 
+#if !defined(_WIN32)
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;
@@ -354,6 +359,7 @@ struct INITCOMMONCONTROLSEX {
 constexpr DWORD ICC_WIN95_CLASSES = 0xFF;
 constexpr DWORD ICC_PROGRESS_CLASS = 0x20;
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+#endif
 
 class CMFCVisualManagerWindows {};
 struct RuntimeClassTag {

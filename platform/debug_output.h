@@ -4,7 +4,11 @@
 #include <functional>
 #include <string>
 
+#if defined(_WIN32)
+#include "win32/debug_output_names.h"
+#else
 void OutputDebugStringW(const wchar_t* text);
+#endif
 
 // Tests read the lines through this hook; while one is set, nothing goes to stderr.
 using DebugOutputHook = std::function<void(const std::wstring&)>;

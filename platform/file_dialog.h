@@ -9,10 +9,12 @@
 
 class CWnd;
 
+#if !defined(_WIN32)
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD OFN_NOTESTFILECREATE = 0x00010000;
 constexpr DWORD OFN_NONETWORKBUTTON = 0x00020000;
 constexpr DWORD OFN_DONTADDTORECENT = 0x02000000;
+#endif
 
 // What a file dialog was asked to show, as tests see it.
 struct FileDialogRequest {

@@ -3,5 +3,7 @@
 
 #include "win_types.h"
 
+#if !defined(_WIN32)
 DWORD GetLastError();
 void SetLastError(DWORD code);
+#endif

@@ -4,6 +4,9 @@
 #include "last_error.h"
 #include "win_types.h"
 
+#if defined(_WIN32)
+// The system's own: the driver does XON/XOFF on sending.
+#else
 struct DCB {
     DWORD DCBlength;
     DWORD BaudRate;
@@ -57,3 +60,4 @@ BOOL SetCommState(HANDLE port, const DCB* settings);
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                void* overlapped);
 BOOL CloseHandle(HANDLE port);
+#endif

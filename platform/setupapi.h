@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include "win32/setupapi_names.h"
+#else
 struct GUID {
     DWORD Data1;
     WORD Data2;
@@ -57,6 +60,7 @@ using PFN_SetupDiGetDevicePropertyW = decltype(&SetupDiGetDevicePropertyW);
 // of a procedure by name.
 HMODULE GetModuleHandleW(const wchar_t* moduleName);
 FARPROC GetProcAddress(HMODULE module, const char* procedureName);
+#endif
 
 // One present USB device as a device source reports it.
 struct UsbDeviceRecord {

@@ -1,6 +1,10 @@
 // The Windows names the loader is written against, mapped onto plain C++ types.
 #pragma once
 
+#if defined(_WIN32)
+#include "win32/windows_names.h"
+#else
+
 #include <cstdint>
 
 using BOOL = int;
@@ -126,3 +130,5 @@ constexpr DWORD FIXED_PITCH = 1;
 constexpr DWORD FF_MODERN = 0x30;
 
 constexpr int NULL_BRUSH = 5;
+
+#endif

@@ -1,0 +1,48 @@
+#include "../message_box.h"
+
+#include "../afxwin.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex handlerMutex;
+MessageBoxHandler handler;
+
+// The program's name, as the framework titles its message boxes.
+std::wstring ProgramName() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name = path;
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    return name.substr(0, name.find_last_of(L'.'));
+}
+
+} // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler newHandler) {
+    std::lock_guard lock(handlerMutex);
+    handler = std::move(newHandler);
+}
+
+int AfxMessageBox(const wchar_t* text, UINT type) {
+    const std::wstring message = text != nullptr ? text : L"";
+    MessageBoxHandler current;
+    {
+        std::lock_guard lock(handlerMutex);
+        current = handler;
+    }
+    if (current) {
+        return current(message);
+    }
+    // Owned by the window only on the window's own thread: a box from a worker thread
+    // must not stop the window's thread, which goes on drawing the progress.
+    HWND owner = nullptr;
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd != nullptr &&
+                                      GetWindowThreadProcessId(main->m_hWnd, nullptr) ==
+                                          GetCurrentThreadId()) {
+        owner = main->m_hWnd;
+    }
+    const UINT flags = owner != nullptr ? type : type | MB_SETFOREGROUND | MB_TOPMOST;
+    return MessageBoxW(owner, message.c_str(), ProgramName().c_str(), flags);
+}
