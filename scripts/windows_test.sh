@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Tests of the Windows programs under Wine, in a fresh Wine prefix under the build
+# folder: discovery against USB devices in the registry, scan and block copy against
+# the Linux build's, qvx-flash.exe sending to COM5 backed by the simulated controller,
+# the window, and the installer. Run by scripts/windows.sh test, after its build.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+win_dir=$root/${WIN32_BUILD_DIR:-build-win32}
+linux_dir=$root/${BUILD_DIR:-build}
+
+# The Linux programs the results are compared with, and the controller's front end.
+if [[ ! -f $linux_dir/build.ninja ]]; then
+    cmake -S . -B "$linux_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+fi
+cmake --build "$linux_dir" --target qvx-flash simulated-controller >/dev/null || exit 1
+
+export WINEPREFIX=$win_dir/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+export WINEARCH=win64
+work=$(mktemp -d)
+controller_pid=
+xvfb_pid=
+finish() {
+    [[ -n $controller_pid ]] && kill "$controller_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wineserver -k 2>/dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# A fresh prefix. Wine's services must not inherit our output: they would hold it open.
+rm -rf "$WINEPREFIX"
+setsid wineserver -p </dev/null >/dev/null 2>&1
+setsid wine wineboot -i </dev/null >/dev/null 2>&1
+run() { wine "$@" </dev/null; }
+echo "Wine prefix ready (${SECONDS}s)"
+
+passed=0
+failed=0
+check() { # NAME CONDITION...
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "PASS $name (${SECONDS}s)"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name (${SECONDS}s)"
+    fi
+}
+
+# ---- Discovery on SetupAPI (GoogleTest) ----
+check "discovery against the registry" run "$win_dir/win32-tests.exe" --gtest_brief=1
+
+# ---- Scan and block copy, against the Linux build ----
+mkdir -p "$work/fixtures"
+cp samples/demo.hex samples/demo.bin "$work/fixtures/"
+printf ';PIC18F4550\n:10000000AABBCCDDEEFF00112233445566778899E8\n:00000001FF\n' >"$work/fixtures/lf.hex"
+printf ';PIC16F877\r\n:0400000012345678E4\r\nbare\rcr\r\n:00000001FF' >"$work/fixtures/crlf.hex"
+{ echo ';PIC18F4550'; printf ':%0100d\n' 0; echo ':00000001FF'; } >"$work/fixtures/toolong.hex"
+printf ':00000001FF\n' >"$work/fixtures/noprocessor.hex"
+for fixture in demo.hex lf.hex crlf.hex toolong.hex noprocessor.hex demo.bin; do
+    rm -rf "$work/linux" "$work/windows"
+    cp -r "$work/fixtures" "$work/linux"
+    cp -r "$work/fixtures" "$work/windows"
+    (cd "$work/linux" && "$linux_dir/qvx-flash" scan "$fixture" >out 2>err; echo $? >status)
+    (cd "$work/windows" && run "$win_dir/qvx-flash.exe" scan "$fixture" >out 2>err; echo $? >status)
+    same_scan() {
+        cmp -s "$work/linux/status" "$work/windows/status" &&
+            diff <(grep -v '^Block copy:' "$work/linux/out") \
+                <(grep -v '^Block copy:' "$work/windows/out" | tr -d '\r') &&
+            diff -r -q "$work/linux" "$work/windows" --exclude=out --exclude=err --exclude=status
+    }
+    check "scan and block copy of $fixture as on Linux" same_scan
+done
+
+# ---- qvx-flash.exe send to COM5, the simulated controller behind it ----
+# A file larger than the terminal's buffers, so that a held controller really holds.
+{
+    echo ';PIC18F4550'
+    for ((i = 0; i < 1500; i++)); do printf ':10%04X00%032X00\n' $((i * 16 % 65536)) "$i"; done
+    echo ':00000001FF'
+} >"$work/large.hex"
+# What the controller must receive: every record but the closing one, each ended by LF.
+head -n -1 "$work/large.hex" >"$work/large.expected"
+
+start_controller() { # OPTIONS... ; sets controller_pid and links COM5 to its terminal
+    "$linux_dir/simulated-controller" "$@" "$work/received" >"$work/port" &
+    controller_pid=$!
+    for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+    ln -sfn "$(head -n 1 "$work/port")" "$WINEPREFIX/dosdevices/com5"
+}
+stop_controller() {
+    kill "$controller_pid"
+    wait "$controller_pid"
+    controller_pid=
+}
+send() { # PORT FILE (in the work folder: a path from / would read as a Windows-style option)
+    (cd "$work" && run "$win_dir/qvx-flash.exe" send --port "$1" "$2" >send.out 2>send.err
+        echo $? >send.status)
+}
+
+start_controller
+send COM5 large.hex
+stop_controller
+check "send: exact bytes, reported complete" eval '[[ $(cat "$work/send.status") == 0 ]] &&
+    grep -q "^Programming Complete: Controller should reboot." "$work/send.out" &&
+    cmp "$work/large.expected" "$work/received"'
+
+start_controller --hold-after 30000 --release-after-ms 2000
+started=$(date +%s%N)
+send COM5 large.hex
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+stop_controller
+check "send: held by XOFF, goes on after XON, exact bytes" eval '[[ $(cat "$work/send.status") == 0 ]] &&
+    ((elapsed_ms >= 2000)) && cmp "$work/large.expected" "$work/received"'
+
+start_controller --hold-after 30000
+send COM5 large.hex
+stop_controller
+received=$(stat -c %s "$work/received")
+check "send: a controller that stays held is a failure, no byte sent past the hold" eval '
+    [[ $(cat "$work/send.status") == 1 ]] &&
+    grep -q "Timeout while sending data from Line:" "$work/send.err" &&
+    grep -q "^Programming Failed: Scan for the controller and try again." "$work/send.out" &&
+    ((received >= 30000 && received < $(stat -c %s "$work/large.expected")))'
+
+rm -f "$WINEPREFIX/dosdevices/com9"
+send COM9 large.hex
+check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") == 1 ]] &&
+    grep -q "Could not open port" "$work/send.err" &&
+    grep -q "^Programming Failed" "$work/send.out"'
+
+# ---- The installer ----
+installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velkar Bootloader"
+run "$win_dir/qvx-bootloader-setup.exe" /S >/dev/null 2>&1
+check "installer: programs and Start-menu entry in place" eval '[[ -f "$installed/qvx-bootloader.exe" &&
+    -f "$installed/qvx-flash.exe" && -f "$menu/Velkar Bootloader.lnk" ]]'
+check "installer: the installed qvx-flash.exe answers" eval '[[ $(run "C:\\Program Files\\Velkar Bootloader\\qvx-flash.exe" --version 2>/dev/null | tr -d "\r") == "qvx-flash (Velkar Bootloader) 2.1" ]]'
+run "C:\\Program Files\\Velkar Bootloader\\uninstall.exe" /S >/dev/null 2>&1
+# The uninstaller runs from a copy of itself and returns at once.
+for _ in $(seq 60); do [[ -e $installed || -e $menu ]] || break; sleep 0.5; done
+check "uninstaller: removes programs, Start-menu entry and registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
+    ! run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelkarBootloader" >/dev/null 2>&1'
+
+echo "windows: $passed passed, $failed failed"
+((failed == 0))
