@@ -1,8 +1,14 @@
-# Tests of the Windows programs, run under Wine by scripts/windows.sh. GoogleTest is
+# Tests of the Windows programs, run under Wine by scripts/windows_test.sh. GoogleTest is
 # built from Debian's source package for this toolchain.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+add_library(fake_usb_devices STATIC tests/win32/FakeUsbDevices.cpp)
+target_link_libraries(fake_usb_devices PUBLIC velkar_platform)
+
 add_executable(win32-tests tests/win32/RegistryDiscoveryTest.cpp)
-target_link_libraries(win32-tests PRIVATE loader_discovery gtest_main)
+target_link_libraries(win32-tests PRIVATE loader_discovery fake_usb_devices gtest_main)
+
+add_executable(window-views tests/win32/window_views.cpp app/win32/qvx-bootloader.rc)
+target_link_libraries(window-views PRIVATE loader_app fake_usb_devices)

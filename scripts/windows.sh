@@ -27,7 +27,7 @@ fi
 win_dir=${WIN32_BUILD_DIR:-build-win32}
 cmake -S . -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$win_dir" --target all win32-tests
+cmake --build "$win_dir" --target all win32-tests window-views
 
 if [[ ${1:-} == test ]]; then
     bash scripts/windows_test.sh

@@ -28,7 +28,15 @@ finish() {
     wineserver -k 2>/dev/null
     rm -rf "$work"
 }
-trap finish EXIT
+[[ -n ${KEEP_WORK:-} ]] || trap finish EXIT
+
+# A screen of our own, before Wine starts: its desktop takes the screen it starts on.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 10 display <&3
+exec 3<&-
+export DISPLAY=:$display
 
 # A fresh prefix. Wine's services must not inherit our output: they would hold it open.
 rm -rf "$WINEPREFIX"
@@ -132,6 +140,57 @@ send COM9 large.hex
 check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") == 1 ]] &&
     grep -q "Could not open port" "$work/send.err" &&
     grep -q "^Programming Failed" "$work/send.out"'
+
+# ---- The window, from its template, in its four views ----
+# Each view's picture is taken at the X level: under Wine the window draws itself only
+# on the screen.
+pictures=$win_dir/screenshots
+rm -rf "$pictures"
+mkdir -p "$pictures"
+cp samples/demo.hex "$work/"
+start_controller --paced 64
+# Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
+# is a pipe here. A picture is taken as each view's report appears.
+(cd "$work" && run "$win_dir/window-views.exe" demo.hex 2500 >views.raw 2>/dev/null) &
+views_pid=$!
+taken=0
+while kill -0 "$views_pid" 2>/dev/null; do
+    reported=$(grep -c '^view' "$work/views.raw")
+    if ((reported > taken)); then
+        taken=$reported
+        view=$(grep '^view' "$work/views.raw" | sed -n "${taken}p" | tr -d '\r')
+        sleep 0.5
+        window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
+            awk 'NR == 1 {print $1}')
+        import -window "${window:-root}" "$pictures/main-window-${view#view }.png"
+    fi
+    sleep 0.1
+done
+tr -d '\r' <"$work/views.raw" >"$work/views"
+stop_controller
+# "view NAME" then the controls: the line of control ID in view NAME.
+control() { awk -v v="$1" -v id="$2" '$1 == "view" { view = $2 } view == v && $1 == "control" && $2 == id' "$work/views"; }
+shown() { [[ $(control "$1" "$2" | awk '{print $7}') == 1 ]]; }
+enabled() { [[ $(control "$1" "$2" | awk '{print $8}') == 1 ]]; }
+text() { [[ $(control "$1" "$2" | cut -d ' ' -f 9-) == "$3" ]]; }
+drawn() { [[ -f $pictures/main-window-$1.png && $(identify -format %k "$pictures/main-window-$1.png") -gt 8 ]]; }
+check "window: the four views drawn and saved" eval 'drawn start && drawn file-chosen && drawn programming && drawn finished'
+check "window at start: the controller's port, Send disabled" eval 'text start 1008 COM5 && ! shown start 4 && ! enabled start 3'
+check "window with a file chosen: its processor, Send enabled" eval 'text file-chosen 1006 PIC18F4550 && shown file-chosen 1006 && enabled file-chosen 3'
+check "window while programming: progress shown, Exit disabled" eval 'shown programming 1000 && ! enabled programming 1003 && [[ $(control programming 1009) == *"Line #: "* ]]'
+check "window when finished: complete, Exit enabled" eval 'text finished 1001 "Programming Complete: Controller should reboot." && enabled finished 1003'
+# The same controls in the same places as in the Linux build's window (to a pixel).
+cmake --build "$linux_dir" --target control-geometry >/dev/null
+QT_QPA_PLATFORM=offscreen "$linux_dir/control-geometry" 2>/dev/null | sort >"$work/linux-geometry"
+awk '$1 == "view" { view = $2 } view == "start" && $1 == "control" { print $1, $2, $3, $4, $5, $6 }' \
+    "$work/views" | sort >"$work/windows-geometry"
+same_places() {
+    [[ -s $work/linux-geometry ]] && join -j 2 <(sort -k 2 "$work/linux-geometry") \
+        <(sort -k 2 "$work/windows-geometry") | awk '
+        { n++; for (i = 3; i <= 6; i++) { d = $i - $(i + 5); if (d > 1 || d < -1) bad++ } }
+        END { exit (n != 14 || bad > 0) }'
+}
+check "window: controls placed as in the Linux window" same_places
 
 # ---- The installer ----
 installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"

@@ -1,6 +1,7 @@
 // simulated-controller: the simulated controller as a process of its own, for programs
 // that open its port from elsewhere (the Windows programs under Wine).
-// Usage: simulated-controller [--hold-after BYTES] [--release-after-ms MS] RECEIVED_FILE
+// Usage: simulated-controller [--paced BUFFER_BYTES] [--hold-after BYTES]
+//                             [--release-after-ms MS] RECEIVED_FILE
 // Prints the port's device path, then runs until SIGTERM or SIGINT and writes every byte
 // it received to RECEIVED_FILE.
 #include "../simulator/SimulatedController.h"
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
     int arg = 1;
     for (; arg + 1 < argc; arg += 2) {
         const std::string name = argv[arg];
-        if (name == "--hold-after") {
+        if (name == "--paced") {
+            options.pacedBufferBytes = std::strtoul(argv[arg + 1], nullptr, 10);
+        } else if (name == "--hold-after") {
             options.holdAfterBytes = std::strtoul(argv[arg + 1], nullptr, 10);
         } else if (name == "--release-after-ms") {
             releaseAfterMs = std::strtol(argv[arg + 1], nullptr, 10);
@@ -27,8 +30,9 @@ int main(int argc, char** argv) {
         }
     }
     if (arg + 1 != argc) {
-        std::fprintf(stderr, "usage: simulated-controller [--hold-after BYTES] "
-                             "[--release-after-ms MS] RECEIVED_FILE\n");
+        std::fprintf(stderr,
+                     "usage: simulated-controller [--paced BUFFER_BYTES] [--hold-after BYTES] "
+                     "[--release-after-ms MS] RECEIVED_FILE\n");
         return 2;
     }
     sigset_t stop;

@@ -64,7 +64,7 @@ LRESULT SystemDefault(CWnd& window, UINT message, WPARAM wParam, LPARAM lParam) 
         message = WM_CTLCOLORMSGBOX + request->kind;
         wParam = reinterpret_cast<WPARAM>(dc->hdc);
         lParam = reinterpret_cast<LPARAM>(request->control != nullptr ? request->control->m_hWnd
-                                                                       : handle);
+                                                                      : handle);
     }
     if (dynamic_cast<CDialogEx*>(&window) == nullptr) {
         return DefWindowProcW(handle, message, wParam, lParam);

@@ -127,8 +127,7 @@ struct DialogAccess {
     }
 };
 
-INT_PTR DialogAccess::ControlColor(CDialogEx& dialog, UINT message, WPARAM wParam,
-                                   LPARAM lParam) {
+INT_PTR DialogAccess::ControlColor(CDialogEx& dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* hdc = reinterpret_cast<HDC>(wParam);
     CWnd* control = &dialog;
     if (message != WM_CTLCOLORDLG) {
@@ -151,8 +150,7 @@ INT_PTR DialogAccess::ControlColor(CDialogEx& dialog, UINT message, WPARAM wPara
     return reinterpret_cast<INT_PTR>(brush);
 }
 
-INT_PTR CALLBACK DialogAccess::Procedure(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+INT_PTR CALLBACK DialogAccess::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* dialog = reinterpret_cast<CDialogEx*>(lParam);
         SetWindowLongPtrW(window, DWLP_USER, lParam);
@@ -192,7 +190,9 @@ INT_PTR CALLBACK DialogAccess::Procedure(HWND window, UINT message, WPARAM wPara
         return static_cast<INT_PTR>(result);
     }
     if (message == WM_PAINT) {
-        ValidateRect(window, nullptr);
+        // A handler that drew without the default handling (the icon of a minimised
+        // window) leaves the dialog itself to validate; its controls paint themselves.
+        RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
     }
     SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
     return TRUE;

@@ -38,9 +38,9 @@ int AfxMessageBox(const wchar_t* text, UINT type) {
     // Owned by the window only on the window's own thread: a box from a worker thread
     // must not stop the window's thread, which goes on drawing the progress.
     HWND owner = nullptr;
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd != nullptr &&
-                                      GetWindowThreadProcessId(main->m_hWnd, nullptr) ==
-                                          GetCurrentThreadId()) {
+    if (CWnd* main = AfxGetMainWnd();
+        main != nullptr && main->m_hWnd != nullptr &&
+        GetWindowThreadProcessId(main->m_hWnd, nullptr) == GetCurrentThreadId()) {
         owner = main->m_hWnd;
     }
     const UINT flags = owner != nullptr ? type : type | MB_SETFOREGROUND | MB_TOPMOST;
