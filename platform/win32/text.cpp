@@ -1,6 +1,7 @@
 #include "../text.h"
 
 #include <clocale>
+#include <cstdarg>
 
 std::wstring WidenAnsi(std::string_view bytes) {
     if (bytes.empty()) {
@@ -27,4 +28,15 @@ std::string NarrowForLocale(std::wstring_view text) {
 
 void UseUserLocale() {
     std::setlocale(LC_ALL, "");
+}
+
+int LayerSwprintfS(wchar_t* buffer, std::size_t count, const wchar_t* format, ...) {
+    if (buffer == nullptr || count == 0 || format == nullptr) {
+        return -1;
+    }
+    va_list args;
+    va_start(args, format);
+    const int stored = _vsnwprintf_s(buffer, count, _TRUNCATE, format, args);
+    va_end(args);
+    return stored >= 0 ? stored : static_cast<int>(std::wcslen(buffer));
 }

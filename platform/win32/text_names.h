@@ -1,9 +1,22 @@
-// The system's own swprintf_s and StrChrW.
+// StrChrW is the system's own. swprintf_s is the layer's: the system's ends the process
+// when a result does not fit (its invalid-parameter handler), where the loader's texts,
+// such as a debugger line with a long device name, are to be cut.
 #pragma once
 
 #include "windows_names.h"
 
 #include <shlwapi.h>
 
+// The system's declarations first, so that the name below does not rename them.
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
+#include <stdio.h>
+#include <wchar.h>
+
+// Bounded formatting into a buffer of `count` wide characters, terminator included, with
+// the system's meanings (%s wide, %hs 8-bit). A result that does not fit is cut at
+// count - 1 characters. Returns the number of characters stored, or -1 for a bad
+// argument.
+int LayerSwprintfS(wchar_t* buffer, std::size_t count, const wchar_t* format, ...);
+#define swprintf_s LayerSwprintfS

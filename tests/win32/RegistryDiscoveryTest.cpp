@@ -79,3 +79,14 @@ TEST_F(RegistryDiscoveryTest, WritesOneDebuggerLinePerFoundController) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], L"    Device Friendly Name: \"USB Serial Device (COM7)\"\n");
 }
+
+// The system's own swprintf_s would end the program here.
+TEST_F(RegistryDiscoveryTest, LongFriendlyNameIsCutInTheDebuggerLineOnly) {
+    const std::wstring name = std::wstring(300, L'N') + L" (COM9)";
+    WriteFakeDevices({{L"QVX A", name}});
+    EXPECT_EQ(FindController(), L"COM9");
+    EXPECT_TRUE(loaderState.ControllerFound);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 254u);
+    EXPECT_EQ(lines[0].substr(0, 29), L"    Device Friendly Name: \"NN");
+}
