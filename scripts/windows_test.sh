@@ -168,6 +168,8 @@ while kill -0 "$views_pid" 2>/dev/null; do
 done
 tr -d '\r' <"$work/views.raw" >"$work/views"
 stop_controller
+head -n -1 samples/demo.hex | tr -d '\r' >"$work/demo.expected"
+check "window: Send to Controller delivers the file's records exactly" cmp "$work/demo.expected" "$work/received"
 # "view NAME" then the controls: the line of control ID in view NAME.
 control() { awk -v v="$1" -v id="$2" '$1 == "view" { view = $2 } view == v && $1 == "control" && $2 == id' "$work/views"; }
 shown() { [[ $(control "$1" "$2" | awk '{print $7}') == 1 ]]; }
