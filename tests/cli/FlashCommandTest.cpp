@@ -380,6 +380,57 @@ TEST_F(FlashCommand, AClosedOutputNeverEndsATransfer) {
     EXPECT_EQ(controller.Received(), content);
 }
 
+// The one check at the real 9600 baud: the installed tool, the sample firmware, and a
+// controller whose firmware drains its buffer slower than its line carries.
+TEST_F(FlashCommand, EndToEndAtTheRealRate) {
+    SimulatedController::Options options;
+    options.lineBytesPerSecond = 960;
+    options.receiveBufferBytes = 512;
+    options.xoffAtBytes = 256;
+    options.xonAtBytes = 128;
+    options.drainBytesPerSecond = 700;
+    SimulatedController controller(options);
+    const fs::path sample = fs::path(VELKAR_SAMPLES_DIR) / "demo.hex";
+    const fs::path file = dir.path() / "demo.hex";
+    fs::copy_file(sample, file);
+    std::ifstream in(file);
+    std::string wire;
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    lines.pop_back(); // the last record, the processor's, is not sent
+    for (const std::string& l : lines) {
+        wire += l + "\n";
+    }
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        const std::string port = PortOf(controller);
+        ::execl(QVX_FLASH_BINARY, "qvx-flash", "send", "--port", port.c_str(), file.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(out.find(Complete), std::string::npos);
+    // Complete means the controller has every byte: nothing is still on its way.
+    EXPECT_EQ(controller.Received(), wire);
+    EXPECT_EQ(controller.BytesLost(), 0u);
+}
+
 TEST(ProgressLine, FitsTheTerminalAndNeverShowsNotANumber) {
     struct Case {
         std::uint32_t sent;
