@@ -98,6 +98,8 @@ TEST_F(Send, TheWholeRoad) {
 
     std::vector<std::wstring> lineTexts;
     std::vector<std::wstring> percentTexts;
+    std::wstring heldText;
+    std::wstring heldPercent;
     bool programmingView = false;
     Sampler sampler(100ms, [&] {
         if (!loaderState.TransferActive.load()) {
@@ -112,20 +114,23 @@ TEST_F(Send, TheWholeRoad) {
             Control(IDC_STATUS_TEXT).GetWindowText() == L"Programming Controller" &&
             Control(IDC_WARNING_TEXT).GetWindowText() ==
                 L"DO NOT UNPLUG POWER OR USB CABLE UNTIL FINISHED!!";
-        if (lineTexts.size() == 5) {
+        // Let it go on once it has been held for a few polls.
+        if (heldText.empty() && lineTexts.size() >= 5 &&
+            controller.Received().size() >= options.holdAfterBytes) {
+            heldText = lineTexts.back();
+            heldPercent = percentTexts.back();
             controller.Release();
         }
     });
     Click(IDC_SEND);
 
     EXPECT_TRUE(programmingView);
-    ASSERT_GE(lineTexts.size(), 5u);
-    const std::wstring held = lineTexts[4];
-    EXPECT_EQ(held.rfind(L"Line #: ", 0), 0u);
-    const int line = std::stoi(held.substr(8));
+    ASSERT_FALSE(heldText.empty());
+    EXPECT_EQ(heldText.rfind(L"Line #: ", 0), 0u);
+    const int line = std::stoi(heldText.substr(8));
     EXPECT_GT(line, 0);
     EXPECT_LT(line, 3000);
-    EXPECT_EQ(percentTexts[4], ProgressOf(static_cast<std::uint32_t>(line), 3000).percentText);
+    EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 3000).percentText);
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
@@ -222,6 +227,7 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
     const std::string content = Records(3000);
     Ready(controller, content + ";PIC\n");
     int ticks = 0;
+    bool released = false;
     Sampler sampler(100ms, [&] {
         if (!loaderState.TransferActive.load()) {
             return;
@@ -244,7 +250,8 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
                 window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             QCoreApplication::postEvent(window, new QCloseEvent());
         }
-        if (ticks == 4) {
+        if (ticks >= 4 && !released && controller.Received().size() >= 2000) {
+            released = true; // once it has been held
             controller.Release();
         }
     });
