@@ -108,7 +108,7 @@ WholeFileWriter::WholeFileWriter(const std::wstring& targetPath)
         }
     }
     if (fd < 0) {
-        FailWithErrno(folder, errno);
+        FailWithErrno(target, errno); // the folder refuses a new file
         return;
     }
     pending.reserve(FlushBytes);
