@@ -85,6 +85,11 @@ LineRead ReadLineRecord(std::streambuf& in, char* buffer) {
     for (;;) {
         const int c = in.sgetc();
         if (Traits::eq_int_type(c, Traits::eof())) {
+            if (tookAny && ReadFailed(in)) {
+                // A line cut short by a failed read is not a record.
+                buffer[stored] = '\0';
+                return LineRead::EndOfFile;
+            }
             break;
         }
         if (c == '\n') {
@@ -119,7 +124,7 @@ LineRead ReadLineRecord(std::streambuf& in, char* buffer) {
         tookAny = true;
     }
     buffer[stored] = '\0';
-    return tookAny && !ReadFailed(in) ? LineRead::Record : LineRead::EndOfFile;
+    return tookAny ? LineRead::Record : LineRead::EndOfFile;
 }
 
 bool ReadBlockRecord(std::streambuf& in, char* buffer) {

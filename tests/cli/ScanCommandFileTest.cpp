@@ -28,6 +28,15 @@ struct FlashRun {
 // Runs qvx-flash with `args`, as `user` (when not root) and with a file size limit
 // (when not 0); gives its exit status and what it wrote to standard error.
 FlashRun Flash(const std::vector<std::string>& args, uid_t user, rlim_t fileSizeLimit = 0) {
+    // The build may sit where another user cannot reach it (under /root): that user
+    // runs a copy of the program from a folder of its own.
+    TempDir bin;
+    std::string program = QVX_FLASH;
+    if (user != 0) {
+        program = (bin.path() / "qvx-flash").string();
+        fs::copy_file(QVX_FLASH, program);
+        ::chmod(bin.path().c_str(), 0755);
+    }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
         return {-1, "pipe failed"};
@@ -43,15 +52,18 @@ FlashRun Flash(const std::vector<std::string>& args, uid_t user, rlim_t fileSize
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, SIG_IGN);
         }
+        // Options that name files of the build (sanitizer suppressions) need not be
+        // readable by another user.
+        ::unsetenv("TSAN_OPTIONS");
         if (user != 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) {
             ::_exit(99);
         }
-        std::vector<char*> argv{const_cast<char*>(QVX_FLASH)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(QVX_FLASH, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(98);
     }
     ::close(pipeEnds[1]);
