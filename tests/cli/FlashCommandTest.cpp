@@ -112,6 +112,17 @@ TEST_F(FlashCommand, ScanPrintsWhatTheScanFound) {
     EXPECT_NE(missing.err.find("no such file"), std::string::npos);
 }
 
+TEST_F(FlashCommand, ScanOpensANameThatIsNotTextByItsBytes) {
+    const fs::path file = dir.Write("lat\xe9.hex", "A\n;PICREAL\n");
+    dir.Write("lat\xef\xbf\xbd.hex", "B\n;PICDECOY\n");
+    const Result r = Flash({"scan", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Processor: PICREAL\nRecords: 1\nBlock copy: " + dir.path().string() +
+                         "/lat\xef\xbf\xbd.bin\n"); // shown with a mark where the byte is
+    EXPECT_TRUE(fs::exists(dir.path() / "lat\xe9.bin"));
+    EXPECT_FALSE(fs::exists(dir.path() / "lat\xef\xbf\xbd.bin"));
+}
+
 TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
     SimulatedController controller;
     const fs::path file = dir.Write("fw.hex", "A1\r\nB22\r\nC333\n;PIC18F4550\n");

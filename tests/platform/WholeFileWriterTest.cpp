@@ -63,6 +63,15 @@ TEST(WholeFileWriter, ReplacesAFileWholeAndKeepsItsPermissions) {
     EXPECT_EQ(ModeOf(dir.path() / "fresh.bin"), 0644u);
 }
 
+TEST(WholeFileWriter, ANameAsLongAsTheSystemAllowsIsReplacedToo) {
+    TempDir dir;
+    const std::string longest(255 - 4, 'n');
+    const fs::path target = dir.Write(longest + ".bin", "old");
+    ASSERT_TRUE(WriteWhole(target, "new"));
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{longest + ".bin"});
+}
+
 TEST(WholeFileWriter, ALinkedTargetIsReplacedWhereTheLinkPoints) {
     TempDir dir;
     const fs::path real = dir.Write("store/real.bin", "old");
