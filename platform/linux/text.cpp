@@ -68,19 +68,22 @@ void AddString(BoundedText& out, const Conversion& c, std::wstring_view text) {
     }
 }
 
-// A number through the C library's 8-bit formatting, which cannot fail on text.
+// A number through the C library's 8-bit formatting, which cannot fail on text. Width
+// and precision are capped: no message buffer is near that long, and the scratch text
+// stays small.
 template <typename T> void AddNumber(BoundedText& out, const Conversion& c, T value) {
-    std::string spec = "%" + c.flags;
+    constexpr int MostDigits = 1024;
+    std::string narrowFormat = "%" + c.flags;
     if (c.width >= 0) {
-        spec += std::to_string(c.width);
+        narrowFormat += std::to_string(std::min(c.width, MostDigits));
     }
     if (c.precision >= 0) {
-        spec += "." + std::to_string(c.precision);
+        narrowFormat += "." + std::to_string(std::min(c.precision, MostDigits));
     }
-    spec += c.length;
-    spec += static_cast<char>(c.type);
+    narrowFormat += c.length;
+    narrowFormat += static_cast<char>(c.type);
     char small[128];
-    const int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int n = std::snprintf(small, sizeof small, narrowFormat.c_str(), value);
     if (n < 0) {
         return;
     }
@@ -89,7 +92,7 @@ template <typename T> void AddNumber(BoundedText& out, const Conversion& c, T va
         digits.assign(small, static_cast<std::size_t>(n));
     } else {
         digits.resize(static_cast<std::size_t>(n) + 1);
-        std::snprintf(digits.data(), digits.size(), spec.c_str(), value);
+        std::snprintf(digits.data(), digits.size(), narrowFormat.c_str(), value);
         digits.resize(static_cast<std::size_t>(n));
     }
     for (char ch : digits) {
