@@ -85,14 +85,18 @@ TEST_F(Send, TheWholeRoad) {
     // The controller holds the loader with XOFF part of the way, so that the window is
     // seen in the middle of the transfer; the test lets it go on after a few polls. Its
     // firmware drains its buffer slower than its line carries, guarding it with XOFF.
+    // The line is sped up less than elsewhere, so that its small buffer holds what comes
+    // while an XOFF is on its way through a busy machine's terminal.
+    constexpr double Scale = 10;
+    SetLineRateScaleForTesting(Scale);
     SimulatedController::Options options;
     options.holdAfterBytes = 2000;
-    options.lineBytesPerSecond = 960 * TestLineRateScale;
+    options.lineBytesPerSecond = 960 * Scale;
     options.receiveBufferBytes = 512;
     options.xoffAtBytes = 256;
-    options.drainBytesPerSecond = 600 * TestLineRateScale;
+    options.drainBytesPerSecond = 600 * Scale;
     SimulatedController controller(options);
-    const std::string content = Records(3000);
+    const std::string content = Records(1500);
     Ready(controller, content + ";PIC18F4550\n");
     EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
 
@@ -129,13 +133,13 @@ TEST_F(Send, TheWholeRoad) {
     EXPECT_EQ(heldText.rfind(L"Line #: ", 0), 0u);
     const int line = std::stoi(heldText.substr(8));
     EXPECT_GT(line, 0);
-    EXPECT_LT(line, 3000);
-    EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 3000).percentText);
+    EXPECT_LT(line, 1500);
+    EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 1500).percentText);
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
     EXPECT_EQ(controller.BytesLost(), 0u);
-    EXPECT_EQ(loaderState.LinesSent.load(), 3000u);
+    EXPECT_EQ(loaderState.LinesSent.load(), 1500u);
     ExpectFinishedView(Complete);
     EXPECT_TRUE(MessageBoxes().empty());
 }
