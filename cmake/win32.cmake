@@ -11,9 +11,11 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0
 add_link_options(-static)
 
 add_library(velkar_platform STATIC
-    platform/calendar_clock.cpp
+    platform/stall_clock.cpp
     platform/message_map.cpp
     platform/win32/text.cpp
+    platform/win32/whole_file_writer.cpp
+    platform/win32/serial_write.cpp
     platform/win32/debug_output.cpp
     platform/win32/message_box.cpp
     platform/win32/file_dialog.cpp
@@ -70,8 +72,14 @@ add_executable(qvx-bootloader WIN32 app/win32/main_loader.cpp app/win32/qvx-boot
 target_link_libraries(qvx-bootloader PRIVATE loader_app)
 
 file(GLOB cli_sources CONFIGURE_DEPENDS cli/*.cpp)
-list(REMOVE_ITEM cli_sources ${CMAKE_CURRENT_SOURCE_DIR}/cli/main.cpp)
-add_library(loader_cli STATIC ${cli_sources})
+# What tells a port or a firmware file apart is the system's own (cli/win32/); the
+# terminal and its stop signals come through a few POSIX names (platform/win32/posix/).
+list(REMOVE_ITEM cli_sources ${CMAKE_CURRENT_SOURCE_DIR}/cli/main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/cli/PortArgument.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/cli/FirmwareFileCheck.cpp)
+add_library(loader_cli STATIC ${cli_sources} cli/win32/PortArgument.cpp
+    cli/win32/FirmwareFileCheck.cpp)
+target_include_directories(loader_cli PRIVATE platform/win32/posix)
 # CLI11 is headers only: Debian's copy serves this build too, without the rest of /usr/include.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
 file(CREATE_LINK /usr/include/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)

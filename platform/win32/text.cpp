@@ -3,18 +3,30 @@
 #include <clocale>
 #include <cstdarg>
 
-std::wstring WidenAnsi(std::string_view bytes) {
-    if (bytes.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), length);
-    return text;
+namespace {
+
+// A byte that does not decode is kept as U+DC00 plus its value, as on Linux.
+constexpr wchar_t KeptByteBase = 0xDC00;
+
+bool IsKeptByte(wchar_t ch) {
+    return ch >= KeptByteBase + 0x80 && ch <= KeptByteBase + 0xFF;
 }
 
-std::string NarrowForLocale(std::wstring_view text) {
+// Decodes `bytes` whole in the ANSI code page; false when some byte does not decode.
+bool DecodeStrictly(std::string_view bytes, std::wstring& text) {
+    const int size = static_cast<int>(bytes.size());
+    const int length =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, text.data(), length);
+    return true;
+}
+
+// Wide text in the ANSI code page; a character it cannot encode becomes '?'.
+std::string EncodeForCodePage(std::wstring_view text) {
     if (text.empty()) {
         return {};
     }
@@ -24,6 +36,67 @@ std::string NarrowForLocale(std::wstring_view text) {
     std::string bytes(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
     return bytes;
+}
+
+} // namespace
+
+std::wstring WidenAnsi(std::string_view bytes) {
+    std::wstring text;
+    if (bytes.empty() || DecodeStrictly(bytes, text)) {
+        return text;
+    }
+    // Character by character: the shortest run of bytes that decodes (a code page's
+    // characters are at most 4 bytes long), or else the first byte kept as it is.
+    text.clear();
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::wstring character;
+        std::size_t used = 0;
+        for (std::size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
+            if (DecodeStrictly(bytes.substr(at, length), character)) {
+                used = length;
+                break;
+            }
+        }
+        if (used == 0) {
+            text += static_cast<wchar_t>(KeptByteBase + static_cast<unsigned char>(bytes[at]));
+            used = 1;
+        } else {
+            text += character;
+        }
+        at += used;
+    }
+    return text;
+}
+
+std::string FileSystemName(std::wstring_view path) {
+    std::string bytes;
+    std::size_t runStart = 0;
+    for (std::size_t at = 0; at <= path.size(); ++at) {
+        if (at < path.size() && !IsKeptByte(path[at])) {
+            continue;
+        }
+        bytes += EncodeForCodePage(path.substr(runStart, at - runStart));
+        if (at < path.size()) {
+            bytes += static_cast<char>(path[at] - KeptByteBase);
+        }
+        runStart = at + 1;
+    }
+    return bytes;
+}
+
+std::wstring DisplayText(std::wstring_view text) {
+    std::wstring shown(text);
+    for (wchar_t& ch : shown) {
+        if (IsKeptByte(ch)) {
+            ch = 0xFFFD;
+        }
+    }
+    return shown;
+}
+
+std::string NarrowForLocale(std::wstring_view text) {
+    return EncodeForCodePage(DisplayText(text));
 }
 
 void UseUserLocale() {
