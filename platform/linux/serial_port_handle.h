@@ -4,10 +4,15 @@
 
 #include "../serial_port.h"
 
+#include <string>
+
 namespace serial {
 
 struct SerialPort {
     int fd;
+    // Set when this handle put the line in exclusive mode, so that closing it clears
+    // only our own mode.
+    bool exclusiveSet = false;
     // Kept here because termios has no counterpart: the flow-control limits belong to
     // the Windows driver's input buffer, and XON/XOFF on sending is done by WriteFile.
     bool outX = false;
@@ -17,6 +22,9 @@ struct SerialPort {
     char xoffChar = 0x13;
     bool heldByXoff = false;
 };
+
+// "\\\\.\\ttyACM0" -> "/dev/ttyACM0"; empty for a name that would leave /dev.
+std::string DevicePath(const std::wstring& name);
 
 inline SerialPort* PortOf(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE ? nullptr
