@@ -216,7 +216,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: {
         auto font = reinterpret_cast<HFONT>(wParam);
         m_hWnd->font = font;
-        widget->setFont(font != nullptr ? font->font : QFont());
+        widget->setFont(font != nullptr ? QFontOf(*font) : QFont());
         if (lParam != 0) {
             widget->update();
         }

@@ -137,7 +137,8 @@ TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
     Click(IDC_SEND);
     const auto boxes = MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0], L"Could not open port\nError: 2");
+    EXPECT_EQ(boxes[0], L"Could not open port\nError: 2\nThe controller was unplugged or rebooted: "
+                        L"scan for it again.");
     EXPECT_EQ(boxes[1].rfind(L"Timeout while sending data from Line: 0\nof file: ", 0), 0u);
     ExpectFinishedView(Failed);
 }
@@ -268,7 +269,8 @@ TEST_F(Send, WorkerMessageBoxCanBeClosedWhileTheLoopPolls) {
     });
     Click(IDC_SEND);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], QStringLiteral("Could not open port\nError: 2"));
+    EXPECT_EQ(seen[0], QStringLiteral("Could not open port\nError: 2\nThe controller was unplugged "
+                                      "or rebooted: scan for it again."));
     EXPECT_TRUE(seen[1].startsWith(QStringLiteral("Timeout while sending data from Line: 0")));
     ExpectFinishedView(Failed);
 }
