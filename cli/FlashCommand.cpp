@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -21,11 +23,20 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     app.require_subcommand(1);
     bool verbose = false;
     app.add_flag("-v,--verbose", verbose, "Print the loader's debugger output to standard error");
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
+    app.footer("Exit status: 0 when the command did what it was asked (list: a controller was "
+               "found; scan: the file can be sent whole; send: the controller has the "
+               "firmware), 1 when it failed, 2 for a usage error.");
 
-    auto* list = app.add_subcommand("list", "Find the controller and print its port");
+    bool json = false;
+    auto* list = app.add_subcommand(
+        "list", "Find the controller, print its port, and list every USB serial port");
+    list->add_flag("--json", json, "Print the results as one JSON object");
     std::string scanFile;
     auto* scan = app.add_subcommand("scan", "Scan a firmware file as \"Open File\" does");
     scan->add_option("FILE", scanFile, "The firmware file (.hex or .bin)")->required();
+    scan->add_flag("--json", json, "Print the results as one JSON object");
     std::string sendFile;
     std::string port;
     auto* send = app.add_subcommand("send", "Send a firmware file to the controller");
@@ -54,18 +65,35 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
         SetDebugOutputHook([](const std::wstring&) {});
     }
 
+    // Quiet: the results go nowhere, and the messages lose the progress lines.
+    std::FILE* results = out;
+    std::FILE* messages = err;
+    if (quiet) {
+        results = std::fopen("/dev/null", "w");
+        messages = OpenWithoutProgress(err);
+        if (results == nullptr || messages == nullptr) {
+            std::fprintf(err, "qvx-flash: --quiet: cannot open an output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+
     int status = 2;
     if (list->parsed()) {
-        status = ListCommand(out);
+        status = ListCommand(results, json);
     } else if (scan->parsed()) {
         if (!std::filesystem::is_regular_file(scanFile)) {
-            std::fprintf(err, "qvx-flash: %s: no such file\n", scanFile.c_str());
+            std::fprintf(messages, "qvx-flash: %s: no such file\n", scanFile.c_str());
             status = 1;
         } else {
-            status = ScanCommand(scanFile, out, err) ? 0 : 1;
+            status = ScanCommand(scanFile, results, messages, json) ? 0 : 1;
         }
     } else if (send->parsed()) {
-        status = SendCommand(sendFile, port, out, err);
+        status = SendCommand(sendFile, port, results, messages);
+    }
+    if (quiet) {
+        std::fclose(results);
+        std::fclose(messages);
     }
     SetMessageBoxHandler(nullptr);
     SetDebugOutputHook(nullptr);
