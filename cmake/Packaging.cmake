@@ -100,18 +100,18 @@ set(CPACK_DEBIAN_FLASH_PACKAGE_NAME qvx-flash)
 set(CPACK_DEBIAN_BOOTLOADER_PACKAGE_DEPENDS "qt6-qpa-plugins, qvx-flash (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_BOOTLOADER_DESCRIPTION
 "firmware loader for Velkar controllers (window)
- Finds a Velkar field controller among the USB devices, lets the user choose a
- firmware file and sends it to the controller's serial port record by record,
- with progress and clear failure messages.
- .
- Also contains qvx-bootloader-demo, the same window with a simulated controller
- and sample firmware files, for trying the loader without hardware.")
+Finds a Velkar field controller among the USB devices, lets the user choose a
+firmware file and sends it to the controller's serial port record by record,
+with progress and clear failure messages.
+
+Also contains qvx-bootloader-demo, the same window with a simulated controller
+and sample firmware files, for trying the loader without hardware.")
 set(CPACK_COMPONENT_FLASH_DESCRIPTION
 "firmware loader for Velkar controllers (terminal tool)
- qvx-flash finds a Velkar field controller, scans a firmware file and sends it
- to the controller's serial port, from a terminal or a script; it needs no
- graphical libraries.
- .
- Also contains the udev rule that gives the user at the seat access to a
- controller's port and keeps ModemManager off it.")
+qvx-flash finds a Velkar field controller, scans a firmware file and sends it
+to the controller's serial port, from a terminal or a script; it needs no
+graphical libraries.
+
+Also contains the udev rule that gives the user at the seat access to a
+controller's port and keeps ModemManager off it.")
 include(CPack)
