@@ -1,5 +1,6 @@
 #include "window_handle.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -229,6 +230,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         slot = icon;
         if (icon != nullptr) {
             widget->setWindowIcon(icon->icon);
+            // The first window's icon becomes the process's, so that windows without an
+            // icon of their own (the About box, message boxes) show it in their title bar.
+            if (QApplication::windowIcon().isNull()) {
+                QApplication::setWindowIcon(icon->icon);
+            }
         }
         return reinterpret_cast<LRESULT>(previous);
     }

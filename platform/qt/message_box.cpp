@@ -18,8 +18,14 @@ MessageBoxHandler handler;
 QMessageBox* NewBox(const std::wstring& text) {
     CWnd* owner = AfxGetMainWnd();
     QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(),
-                                QString::fromStdWString(text), QMessageBox::Ok, parent);
+    // Titled as the framework titles its boxes: the application's title from the
+    // resources, else the program's name.
+    std::wstring title;
+    const QString caption = LoadStringW(AFX_IDS_APP_TITLE, title) != FALSE
+                                ? QString::fromStdWString(title)
+                                : QApplication::applicationName();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, QString::fromStdWString(text),
+                                QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     return box;
 }
