@@ -46,7 +46,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), out);
+        std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), out);
         return 0;
     } catch (const CLI::CallForVersion&) {
         std::fprintf(out, "%s\n", app.version().c_str());

@@ -38,7 +38,7 @@ set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
 set(doc_dir ${CMAKE_CURRENT_BINARY_DIR}/doc)
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip REQUIRED)
-if(HELP2MAN)
+if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
     add_custom_command(OUTPUT ${man_dir}/qvx-flash.1.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
         COMMAND ${HELP2MAN} --no-info --section 1
