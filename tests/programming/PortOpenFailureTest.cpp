@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -55,7 +56,7 @@ public:
             pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        // The open is done once the child's descriptor shows it.
+        // Ready once the child runs `sleep` with the port open.
         for (int i = 0; i < 200 && pid > 0 && !Holds(device); ++i) {
             std::this_thread::sleep_for(10ms);
         }
@@ -70,10 +71,13 @@ public:
 
 private:
     bool Holds(const std::string& device) const {
+        const std::string process = "/proc/" + std::to_string(pid);
+        std::string command;
+        std::getline(std::ifstream(process + "/comm"), command);
         char target[256] = {};
-        const std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        return length > 0 && device == std::string(target, static_cast<std::size_t>(length));
+        const ssize_t length = ::readlink((process + "/fd/0").c_str(), target, sizeof target - 1);
+        return command == "sleep" && length > 0 &&
+               device == std::string(target, static_cast<std::size_t>(length));
     }
     pid_t pid = -1;
 };
