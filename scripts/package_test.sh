@@ -26,10 +26,11 @@ window=$(echo "$build_dir"/packages/qvx-bootloader_*.deb)
 [[ -f $flash && -f $window ]] || { echo "package test: cpack made no packages" >&2; exit 1; }
 
 # lintian warns that root should not run it; that notice is not about the packages.
-lintian --fail-on error,warning --tag-display-limit 0 "$flash" "$window" 2>&1 |
-    grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$flash" "$window" >/dev/null 2>&1 ||
-    { echo "package test: lintian found errors or warnings" >&2; exit 1; }
+lintian_status=0
+lintian_output=$(lintian --fail-on error,warning --tag-display-limit 0 "$flash" "$window" 2>&1) ||
+    lintian_status=$?
+grep -v 'running with root privileges' <<<"$lintian_output" || true
+((lintian_status == 0)) || { echo "package test: lintian found errors or warnings" >&2; exit 1; }
 
 if dpkg-deb -f "$flash" Depends | grep -Eiq 'qt|x11|xcb|wayland|gl|egl|font'; then
     echo "package test: qvx-flash depends on a graphical library: $(dpkg-deb -f "$flash" Depends)" >&2
@@ -49,12 +50,14 @@ done
 
 demo_tmp=$(mktemp -d)
 cleanup() {
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qvx-bootloader qvx-flash >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Options::=--force-unsafe-io \
+        qvx-bootloader qvx-flash >/dev/null 2>&1 || true
     rm -rf "$demo_tmp"
 }
 trap cleanup EXIT
 install_packages() {
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$flash" "$window" >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        -o DPkg::Options::=--force-unsafe-io "$flash" "$window" >/dev/null
 }
 install_packages || { apt-get update -qq && install_packages; }
 
