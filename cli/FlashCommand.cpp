@@ -2,14 +2,15 @@
 
 #include "../platform/debug_output.h"
 #include "../platform/message_box.h"
+#include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
+#include "FirmwareFileCheck.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -40,7 +41,9 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     std::string sendFile;
     std::string port;
     auto* send = app.add_subcommand("send", "Send a firmware file to the controller");
-    send->add_option("--port", port, "Port name under /dev, such as ttyACM0 (default: discovery)");
+    send->add_option("-p,--port", port,
+                     "The controller's port: NAME, /dev/NAME or \\\\.\\NAME, such as ttyACM0 "
+                     "(default: found as \"Scan for Controller\" does)");
     send->add_option("FILE", sendFile, "The firmware file (.hex or .bin)")->required();
 
     try {
@@ -82,12 +85,15 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     if (list->parsed()) {
         status = ListCommand(results, json);
     } else if (scan->parsed()) {
-        if (!std::filesystem::is_regular_file(scanFile)) {
-            std::fprintf(messages, "qvx-flash: %s: no such file\n", scanFile.c_str());
+        if (const std::string problem = FirmwareFileProblem(scanFile); !problem.empty()) {
+            Print(messages, L"qvx-flash: " + WidenAnsi(problem));
             status = 1;
         } else {
             status = ScanCommand(scanFile, results, messages, json) ? 0 : 1;
         }
+    } else if (send->parsed() && send->count("--port") > 0 && port.empty()) {
+        std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
+        status = 2;
     } else if (send->parsed()) {
         status = SendCommand(sendFile, port, results, messages);
     }

@@ -4,9 +4,12 @@
 
 #include "../serial_port.h"
 
+#include <chrono>
 #include <string>
 
 namespace serial {
+
+using Clock = std::chrono::steady_clock;
 
 struct SerialPort {
     int fd;
@@ -21,10 +24,24 @@ struct SerialPort {
     char xonChar = 0x11;
     char xoffChar = 0x13;
     bool heldByXoff = false;
+    // What the line carries, from the line settings: start bit, data bits, parity and
+    // stop bits at the baud rate.
+    double lineBytesPerSecond = 960;
+    // A pseudo-terminal has no output queue to drain: writes are paced to the line rate
+    // instead, and this is when the line will have carried everything written so far.
+    bool pseudoTerminal = false;
+    Clock::time_point lineFreeAt{};
 };
 
 // "\\\\.\\ttyACM0" -> "/dev/ttyACM0"; empty for a name that would leave /dev.
 std::string DevicePath(const std::wstring& name);
+
+// True for the terminal side of a pseudo-terminal.
+bool IsPseudoTerminal(int fd);
+
+// Waits until everything written has left the driver (a pseudo-terminal: until the line
+// has carried it), honouring XON/XOFF and the caller's wait check meanwhile.
+BOOL WaitUntilWritten(SerialPort& port);
 
 inline SerialPort* PortOf(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE ? nullptr

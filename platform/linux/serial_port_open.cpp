@@ -78,6 +78,7 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     auto* port = new SerialPort{fd};
     port->exclusiveSet = exclusiveSet;
+    port->pseudoTerminal = serial::IsPseudoTerminal(fd);
     return port;
 }
 
@@ -86,6 +87,8 @@ BOOL CloseHandle(HANDLE handle) {
     if (port == nullptr) {
         return Fail(EBADF);
     }
+    // Closing may discard what the driver still holds: let it go out first.
+    serial::WaitUntilWritten(*port);
     // Exclusive use ends with the handle: a pseudo-terminal, whose line outlives this
     // close, would otherwise refuse the next open by anyone but root.
     if (port->exclusiveSet) {

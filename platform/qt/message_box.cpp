@@ -1,6 +1,7 @@
 #include "../message_box.h"
 
 #include "../afxwin.h"
+#include "../text.h"
 #include "window_handle.h"
 
 #include <QApplication>
@@ -24,8 +25,9 @@ QMessageBox* NewBox(const std::wstring& text) {
     const QString caption = LoadStringW(AFX_IDS_APP_TITLE, title) != FALSE
                                 ? QString::fromStdWString(title)
                                 : QApplication::applicationName();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, caption, QString::fromStdWString(text),
-                                QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, caption, QString::fromStdWString(DisplayText(text)),
+                        QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     return box;
 }

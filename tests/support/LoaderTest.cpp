@@ -3,9 +3,10 @@
 #include <chrono>
 
 #include "../../app/LoaderState.h"
-#include "../../platform/calendar_clock.h"
+#include "../../platform/stall_clock.h"
 #include "../../platform/debug_output.h"
 #include "../../platform/message_box.h"
+#include "../../platform/serial_port.h"
 
 void ResetLoaderState() {
     loaderState.FirmwarePath.clear();
@@ -15,12 +16,13 @@ void ResetLoaderState() {
     loaderState.LinesSent = 0;
     loaderState.TotalRecords = 0;
     loaderState.UnsendableLine = 0;
+    loaderState.FileCannotBeSentWhole = false;
     loaderState.LastOutcome = TransferOutcome::None;
 }
 
-void UseFastCalendar() {
+void UseFastStallClock() {
     const auto start = std::chrono::steady_clock::now();
-    SetCalendarClockForTesting([start] {
+    SetStallClockForTesting([start] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
@@ -30,6 +32,7 @@ void UseFastCalendar() {
 
 void LoaderTest::SetUp() {
     ResetLoaderState();
+    SetLineRateScaleForTesting(TestLineRateScale);
     SetMessageBoxHandler([this](const std::wstring& text) {
         std::lock_guard lock(mutex);
         boxes.push_back(text);
@@ -42,7 +45,8 @@ void LoaderTest::SetUp() {
 }
 
 void LoaderTest::TearDown() {
-    SetCalendarClockForTesting(nullptr);
+    SetLineRateScaleForTesting(1);
+    SetStallClockForTesting(nullptr);
     SetMessageBoxHandler(nullptr);
     SetDebugOutputHook(nullptr);
 }
