@@ -65,6 +65,8 @@ const ResourceModule* AfxGetResourceModule();
 HICON LoadIconW(UINT resourceId);
 // The text of string resource `resourceId`; FALSE when the module has none.
 BOOL LoadStringW(UINT resourceId, std::wstring& text);
+// The string that holds the application's title, which titles its message boxes.
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
 int GetSystemMetrics(int index);
 
 // ---- GDI ----

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
+bash scripts/package_test.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600
 bash scripts/sanitize.sh
 bash scripts/fuzz.sh
