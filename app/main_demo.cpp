@@ -1,7 +1,7 @@
 // The loader wired to a simulated controller behind a simulated device list, for trying
 // it without hardware: the controller reads at 9600 baud from a small buffer that it
 // guards with XON/XOFF, and reboots when the loader closes its port.
-#include "../platform/simulated_usb_devices.h"
+#include "../platform/linux/simulated_usb_devices.h"
 #include "../simulator/SimulatedController.h"
 #include "CQVXBootloaderApp.h"
 #include "Resources.h"

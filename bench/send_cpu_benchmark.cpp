@@ -10,7 +10,7 @@
 #include "../platform/file_dialog.h"
 #include "../platform/message_box.h"
 #include "../platform/qt/window_handle.h"
-#include "../platform/simulated_usb_devices.h"
+#include "../platform/linux/simulated_usb_devices.h"
 #include "../platform/text.h"
 #include "../simulator/SimulatedController.h"
 

@@ -1,7 +1,7 @@
 #include "../../discovery/FindController.h"
 #include "../../app/LoaderState.h"
 #include "../../platform/debug_output.h"
-#include "../../platform/simulated_usb_devices.h"
+#include "../../platform/linux/simulated_usb_devices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../../platform/sysfs_usb_devices.h"
+#include "../../platform/linux/sysfs_usb_devices.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "../../app/CQVXBootloaderDlg.h"
 #include "../../app/LoaderState.h"
 #include "../../platform/file_dialog.h"
-#include "../../platform/simulated_usb_devices.h"
+#include "../../platform/linux/simulated_usb_devices.h"
 #include "LoaderTest.h"
 
 #include <gtest/gtest.h>
