@@ -55,6 +55,15 @@ unplug() {
     wait_for '[[ ! -e /dev/ttyACM0 ]]' 100
 }
 
+# The ids of the running processes called $1.
+processes_named() {
+    local dir name
+    for dir in /proc/[0-9]*; do
+        read -r name 2>/dev/null <"$dir/comm" && [[ $name == "$1" ]] && echo -n "${dir#/proc/} "
+    done
+    return 0
+}
+
 # A line file of $2 records (each under 100 characters), every record different.
 make_line_file() {
     awk -v n="$2" 'BEGIN {
@@ -169,6 +178,45 @@ make_line_file /tmp/firmware.hex 5000
 head -n 5000 /tmp/firmware.hex >/tmp/firmware.wire # the processor record comes last
 send_exact /tmp/firmware.hex /tmp/firmware.wire "line file of more than 4096 records"
 send_exact /tmp/firmware.bin /tmp/firmware.wire "its block copy"
+
+# --- unplugged in the middle of a transfer -------------------------------------------
+
+make_line_file /tmp/long.hex 20000
+start_far_side /tmp/received
+"$build/qvx-flash" send --port ttyACM0 /tmp/long.hex >/tmp/unplug.out 2>&1 &
+sender=$!
+wait_for '[[ $(stat -c %s /tmp/received) -ge 20000 ]]' 300
+unplug
+unplugged_at=$(clock)
+if wait_for "! kill -0 $sender 2>/dev/null" 300; then
+    wait "$sender"
+    status=$?
+    ended="after $(echo "$(clock) - $unplugged_at" | bc) s"
+else
+    status=hung
+    kill -9 "$sender"
+fi
+stop_far_side
+sed 's/^/    | /' /tmp/unplug.out | grep -v 'Line #' | tail -n 4
+if [[ $status == 1 ]] && grep -q "Programming Failed" /tmp/unplug.out; then
+    pass "unplugged mid-transfer: qvx-flash reports a failure and exits $ended"
+else
+    fail "unplugged mid-transfer: exit status $status"
+fi
+if left=$(processes_named qvx-flash) && [[ -n $left ]]; then
+    fail "unplugged mid-transfer: qvx-flash still running ($left)"
+else
+    pass "unplugged mid-transfer: no qvx-flash process left"
+fi
+plug
+again=$("$build/qvx-flash" list 2>&1)
+if [[ $again == *"Port: ttyACM0"* ]]; then
+    make_line_file /tmp/after.hex 300
+    head -n 300 /tmp/after.hex >/tmp/after.wire
+    send_exact /tmp/after.hex /tmp/after.wire "plugged in again, scanned and sent"
+else
+    fail "plugged in again: qvx-flash list says $again"
+fi
 
 echo "usb-vm checks: $failures failed"
 exit $((failures > 0))
