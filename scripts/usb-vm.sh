@@ -38,16 +38,20 @@ if ((${#missing[@]})); then
 fi
 [[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 [[ -f $build_dir/build.ninja ]] || fail "no build in $build_dir: run bash scripts/setup.sh first"
-guest_programs=(qvx-flash usb-window-scan)
+guest_programs=(qvx-flash usb-window-scan simulated-controller usb-transfer-benchmark)
 cmake --build "$build_dir" --target "${guest_programs[@]}" >/dev/null ||
     fail "the programs for the guest did not build: cmake --build $build_dir --target ${guest_programs[*]}"
 
 # The kernel: the image that linux-image-amd64 stands for, unpacked, not installed
 # (installing it would pull initramfs-tools and udev into this machine).
 mkdir -p "$vm_dir"
-kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-    awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
-[[ -n $kernel_package ]] || fail "apt-cache knows no linux-image-amd64; run apt-get update"
+kernel_image() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+        awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+}
+kernel_package=$(kernel_image)
+[[ -n $kernel_package ]] || { apt-get update -qq && kernel_package=$(kernel_image); }
+[[ -n $kernel_package ]] || fail "the package lists know no linux-image-amd64"
 kernel_root=$vm_dir/$kernel_package
 if [[ ! -d $kernel_root/boot ]]; then
     echo "usb-vm: fetching $kernel_package"

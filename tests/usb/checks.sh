@@ -145,26 +145,51 @@ fi
 
 # --- sending through the real driver ------------------------------------------------
 
-# The controller's side must be open before the loader writes: bytes that arrive while
-# nobody holds ttyGS0 open are dropped by the gadget.
+# The far side is the simulated controller on ttyGS0, driven through a pipe with one
+# request a line (see tools/simulated_controller_main.cpp). It must hold the port open
+# before the loader writes: bytes that arrive while nobody holds ttyGS0 open are dropped
+# by the gadget.
 start_far_side() {
-    { stty raw -echo && exec cat >"$1"; } </dev/ttyGS0 &
+    rm -f /tmp/far.in /tmp/far.out
+    mkfifo /tmp/far.in
+    "$build/simulated-controller" /dev/ttyGS0 "$@" </tmp/far.in >/tmp/far.out 2>&1 &
     far_side=$!
-    sleep 0.5
+    exec {far_in}>/tmp/far.in
+    wait_for 'grep -q "^ready" /tmp/far.out' 100 || echo "    the simulated controller did not start:" \
+        "$(cat /tmp/far.out)"
+}
+# Sends a request to the far side and prints its answer.
+far_side_asked() {
+    local lines
+    lines=$(wc -l </tmp/far.out)
+    echo "$*" >&"$far_in"
+    wait_for "[[ \$(wc -l </tmp/far.out) -gt $lines ]]" 100
+    tail -n 1 /tmp/far.out
+}
+# Bytes the controller has taken from the line.
+far_side_taken() {
+    local answer
+    answer=$(far_side_asked taken)
+    echo "${answer#taken }"
 }
 stop_far_side() {
-    kill "$far_side" 2>/dev/null
-    wait "$far_side" 2>/dev/null
+    exec {far_in}>&-
+    wait "$far_side"
+}
+# Waits up to $2 tenths of a second until the controller has taken $1 bytes.
+wait_for_taken() {
+    wait_for "[[ \$(far_side_taken) -ge $1 ]]" "$2"
 }
 
-# Sends $1 with qvx-flash to ttyACM0 and compares what the controller's side read with
-# $2, the bytes that must arrive.
+# Sends $1 with qvx-flash to ttyACM0 and compares what the controller read with $2, the
+# bytes that must arrive.
 send_exact() {
     local file=$1 wire=$2 what=$3 output status
-    start_far_side /tmp/received
+    start_far_side
     output=$("$build/qvx-flash" send --port ttyACM0 "$file" 2>&1)
     status=$?
-    wait_for "[[ \$(stat -c %s /tmp/received) -ge \$(stat -c %s $wire) ]]" 100
+    wait_for_taken "$(stat -c %s "$wire")" 100
+    far_side_asked save /tmp/received >/dev/null
     stop_far_side
     if [[ $status -eq 0 ]] && cmp -s /tmp/received "$wire"; then
         pass "$what: $(wc -l <"$wire") records arrived byte-exactly"
@@ -179,27 +204,78 @@ head -n 5000 /tmp/firmware.hex >/tmp/firmware.wire # the processor record comes 
 send_exact /tmp/firmware.hex /tmp/firmware.wire "line file of more than 4096 records"
 send_exact /tmp/firmware.bin /tmp/firmware.wire "its block copy"
 
+# --- XON/XOFF from the controller ----------------------------------------------------
+
+# Starts sending $1 in the background once the far side is up; the controller holds
+# the loader with XOFF once it has taken 10,000 bytes.
+send_and_hold() {
+    start_far_side
+    "$build/qvx-flash" send --port ttyACM0 "$1" >/tmp/send.out 2>&1 &
+    sender=$!
+    wait_for_taken 10000 300
+    far_side_asked hold >/dev/null
+    since=$(clock)
+}
+# Waits up to $1 seconds for the sender to end; sets status (or "hung"), and ended to
+# the seconds from $since.
+wait_for_sender() {
+    if wait_for "! kill -0 $sender 2>/dev/null" $(($1 * 10)); then
+        wait "$sender"
+        status=$?
+        ended=$(echo "$(clock) - $since" | bc)
+    else
+        status=hung
+        kill -9 "$sender"
+        wait "$sender"
+    fi
+}
+
+make_line_file /tmp/flow.hex 3000
+head -n 3000 /tmp/flow.hex >/tmp/flow.wire
+send_and_hold /tmp/flow.hex
+sleep 1 # what the drivers hold still drains
+taken_held=$(far_side_taken)
+sleep 2
+taken_later=$(far_side_taken)
+far_side_asked release >/dev/null
+wait_for_sender 60
+wait_for_taken "$(stat -c %s /tmp/flow.wire)" 100
+far_side_asked save /tmp/received >/dev/null
+stop_far_side
+if [[ $status == 0 && $taken_held == "$taken_later" ]] && cmp -s /tmp/received /tmp/flow.wire; then
+    pass "XOFF held 3 s and released: the flow stood at $taken_held bytes, then all" \
+        "$(stat -c %s /tmp/flow.wire) bytes arrived exactly"
+else
+    fail "XOFF held and released: status $status; taken $taken_held then $taken_later;" \
+        "$(stat -c %s /tmp/received) of $(stat -c %s /tmp/flow.wire) bytes"
+fi
+
+send_and_hold /tmp/flow.hex
+wait_for_sender 30
+far_side_asked release >/dev/null
+stop_far_side
+grep -v 'Line #' /tmp/send.out | sed 's/^/    | /' | tail -n 3
+if [[ $status == 1 ]] && grep -q "Timeout while sending" /tmp/send.out &&
+    grep -q "Programming Failed" /tmp/send.out; then
+    pass "XOFF held past the stall time-out: reported as a failure, exit after $ended s"
+else
+    fail "XOFF held past the stall time-out: exit status $status"
+fi
+
 # --- unplugged in the middle of a transfer -------------------------------------------
 
 make_line_file /tmp/long.hex 20000
-start_far_side /tmp/received
+start_far_side
 "$build/qvx-flash" send --port ttyACM0 /tmp/long.hex >/tmp/unplug.out 2>&1 &
 sender=$!
-wait_for '[[ $(stat -c %s /tmp/received) -ge 20000 ]]' 300
+wait_for_taken 20000 300
 unplug
-unplugged_at=$(clock)
-if wait_for "! kill -0 $sender 2>/dev/null" 300; then
-    wait "$sender"
-    status=$?
-    ended="after $(echo "$(clock) - $unplugged_at" | bc) s"
-else
-    status=hung
-    kill -9 "$sender"
-fi
+since=$(clock)
+wait_for_sender 30
 stop_far_side
 sed 's/^/    | /' /tmp/unplug.out | grep -v 'Line #' | tail -n 4
 if [[ $status == 1 ]] && grep -q "Programming Failed" /tmp/unplug.out; then
-    pass "unplugged mid-transfer: qvx-flash reports a failure and exits $ended"
+    pass "unplugged mid-transfer: qvx-flash reports a failure and exits after $ended s"
 else
     fail "unplugged mid-transfer: exit status $status"
 fi
@@ -217,6 +293,35 @@ if [[ $again == *"Port: ttyACM0"* ]]; then
 else
     fail "plugged in again: qvx-flash list says $again"
 fi
+
+# --- the lead, and records a second --------------------------------------------------
+
+# With the controller slower than the loader, the count may run ahead of what the
+# controller has read only by what the gadget's side of the link buffers in the kernel,
+# whatever the length of the file.
+lead_limit=6000
+leads=()
+for records in 1000 3000; do
+    answer=$("$build/usb-transfer-benchmark" lead $records 115200 2>&1)
+    lead_status=$?
+    echo "    $answer"
+    lead=$(echo "$answer" | sed -n 's/.*at most \(-\?[0-9]*\) bytes.*/\1/p')
+    if [[ $lead_status -ne 0 || -z $lead ]]; then
+        fail "lead over $records records: the transfer failed (status $lead_status)"
+        lead=999999
+    fi
+    leads+=("$lead")
+done
+if ((leads[0] <= lead_limit && leads[1] <= lead_limit)); then
+    pass "lead with a slower controller: at most ${leads[0]} bytes over 1000 records," \
+        "${leads[1]} over 3000 (limit $lead_limit)"
+else
+    fail "lead with a slower controller: ${leads[0]} bytes over 1000 records," \
+        "${leads[1]} over 3000 (limit $lead_limit)"
+fi
+
+# Figures only: a machine without KVM runs the guest far slower than real hardware.
+"$build/usb-transfer-benchmark" rate 3000 2>&1 | sed 's/^/    benchmark: /'
 
 echo "usb-vm checks: $failures failed"
 exit $((failures > 0))
