@@ -1,6 +1,6 @@
-#include "../platform/calendar_clock.h"
 #include "../platform/debug_output.h"
 #include "../platform/message_box.h"
+#include "../platform/stall_clock.h"
 #include "../platform/text.h"
 #include "../platform/window_wait.h"
 #include "../programming/TransferWorker.h"
@@ -38,7 +38,7 @@ void CQVXBootloaderDlg::OnSendToController() {
     StartedTransfer transfer =
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
-    std::time_t lastProgress = CalendarTime();
+    std::time_t lastProgress = StallClockSeconds();
     std::uint32_t lastSeen = 0;
     bool timedOut = false;
     wchar_t text[TextBufferLength] = {};
@@ -57,7 +57,7 @@ void CQVXBootloaderDlg::OnSendToController() {
             m_ProgressBar.SendMessageW(PBM_SETPOS, static_cast<WPARAM>(progress.barPosition), 0);
             m_PercentText.ShowWindow(SW_SHOW);
             m_PercentText.SetWindowText(progress.percentText.c_str());
-            lastProgress = CalendarTime();
+            lastProgress = StallClockSeconds();
             lastSeen = loaderState.LinesSent.load();
         } else {
             lastSeen = sent;
@@ -65,7 +65,7 @@ void CQVXBootloaderDlg::OnSendToController() {
 
         SleepKeepingWindowDrawn(*this, PollIntervalMilliseconds);
 
-        if (std::difftime(CalendarTime(), lastProgress) >= StallTimeoutSeconds) {
+        if (std::difftime(StallClockSeconds(), lastProgress) >= StallTimeoutSeconds) {
             timedOut = true;
             break;
         }
@@ -73,12 +73,14 @@ void CQVXBootloaderDlg::OnSendToController() {
 
     if (timedOut) {
         transfer.thread.detach();
-        swprintf_s(
-            text, TextBufferLength, L"Timeout while sending data from Line: %d\nof file: %s.",
-            static_cast<int>(loaderState.LinesSent.load()), loaderState.FirmwarePath.c_str());
+        // Stopped before the box is shown, so that nothing more goes out while it is open.
+        const std::uint32_t linesSent = loaderState.LinesSent.load();
+        GiveUpTransfer(transfer.number);
+        swprintf_s(text, TextBufferLength,
+                   L"Timeout while sending data from Line: %d\nof file: %s.",
+                   static_cast<int>(linesSent), loaderState.FirmwarePath.c_str());
         OutputDebugStringW(text);
         AfxMessageBox(text, MB_OK);
-        GiveUpTransfer(transfer.number);
     }
 
     loaderState.ControllerPort = L"none";

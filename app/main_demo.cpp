@@ -12,7 +12,8 @@ CQVXBootloaderApp theApp;
 
 int main(int argc, char** argv) {
     SimulatedController::Options options;
-    options.pacedBufferBytes = 64;
+    options.lineBytesPerSecond = 960; // 9600 baud, 8N1
+    options.receiveBufferBytes = 512;
     options.rebootWhenClosed = true;
     SimulatedController controller(options);
 

@@ -8,9 +8,9 @@
 #include "../app/resource.h"
 #include "../platform/debug_output.h"
 #include "../platform/file_dialog.h"
+#include "../platform/linux/simulated_usb_devices.h"
 #include "../platform/message_box.h"
 #include "../platform/qt/window_handle.h"
-#include "../platform/linux/simulated_usb_devices.h"
 #include "../platform/text.h"
 #include "../simulator/SimulatedController.h"
 
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         out << ";PIC18F4550\n";
     }
     SimulatedController::Options options;
-    options.pacedBufferBytes = 64;
+    options.lineBytesPerSecond = 960; // 9600 baud, 8N1
+    options.receiveBufferBytes = 512;
     SimulatedController controller(options);
     UseUsbDeviceSource(std::make_shared<SimulatedUsbDevices>(std::vector<UsbDeviceRecord>{
         {L"QVX Bootloader", L"USB Serial Device (" + controller.PortName() + L")"}}));

@@ -1,21 +1,27 @@
 // Two measurements of the transfer through a pseudo-terminal:
 //   throughput N: records a second that the worker sends to a controller that reads at
 //                 once, beside a plain loop that writes the same records with one write each;
-//   link BYTES:   the share of the time the link is busy when the controller reads at
-//                 9600 baud from a small buffer guarded with XON/XOFF (goal: 99 % or more).
+//   link N:       N records to a controller behind a 9600-baud line, with the machine
+//                 idle and then with both cores busy: the share of the time the line is
+//                 busy (goal: 99 % or more) and the largest lead of the count over the
+//                 bytes the controller has taken (goal: one record at most).
 #include "../app/LoaderState.h"
 #include "../platform/debug_output.h"
 #include "../platform/text.h"
 #include "../programming/TransferWorker.h"
 #include "../simulator/SimulatedController.h"
 
+#include "../platform/serial_port.h"
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -56,7 +62,8 @@ double RunWorker(const std::string& path, SimulatedController& controller, std::
     loaderState.TransferActive = true;
     loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
     const auto start = Clock::now();
-    TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load());
+    TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load(),
+                   static_cast<std::uint32_t>(records));
     if (!controller.WaitForBytes(wireBytes, 600s)) {
         std::fprintf(stderr, "the controller did not receive everything\n");
         std::exit(1);
@@ -96,29 +103,69 @@ int Throughput(std::size_t count) {
     return 0;
 }
 
-int Link(std::size_t bytes) {
+// Keeps one core busy until it is killed.
+pid_t StartBusyProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) {
+            spin = spin + 1;
+        }
+    }
+    return pid;
+}
+
+// Sends `count` records to a controller behind a 9600-baud line and reports how busy the
+// line was and how far the count ran ahead of what the controller had taken.
+int Link(std::size_t count, bool busy) {
     std::string wire;
-    const auto records = MakeRecords(bytes / 44 + 1);
+    const auto records = MakeRecords(count);
     const std::string path = WriteFile(records, &wire);
     SimulatedController::Options options;
-    options.pacedBufferBytes = 64;
+    options.lineBytesPerSecond = 960;
+    options.receiveBufferBytes = 512;
     SimulatedController controller(options);
+
+    // The lead, sampled each time a record is counted: the bytes of the records counted
+    // less the bytes the controller has taken off the line.
+    std::atomic<long> largestLead{0};
+    std::size_t countedBytes = 0;
+    SetDebugOutputHook([&](const std::wstring&) {
+        countedBytes += records[0].size() + 1;
+        const long lead =
+            static_cast<long>(countedBytes) - static_cast<long>(controller.BytesTaken());
+        largestLead = std::max(largestLead.load(), lead);
+    });
+    std::vector<pid_t> busyProcesses;
+    if (busy) {
+        busyProcesses = {StartBusyProcess(), StartBusyProcess()};
+    }
+    loaderState.LinesSent = 0;
+    loaderState.TransferActive = true;
+    loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
     std::thread worker([&] {
-        loaderState.TotalRecords = static_cast<std::uint32_t>(records.size());
-        loaderState.LinesSent = 0;
-        loaderState.TransferActive = true;
-        loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
-        TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load());
+        TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load(),
+                       static_cast<std::uint32_t>(records.size()));
     });
     controller.WaitForBytes(1, 60s);
     const auto first = Clock::now();
-    controller.WaitForBytes(wire.size(), 600s);
-    const double actual = std::chrono::duration<double>(Clock::now() - first).count();
+    const bool all = controller.WaitForBytes(wire.size(), 600s);
+    const double onTheLink = std::chrono::duration<double>(Clock::now() - first).count();
     worker.join();
-    const double ideal = static_cast<double>(wire.size() - 1) / 960.0;
-    std::printf("bytes at 9600 baud:      %zu\n", wire.size());
-    std::printf("time on the link:        %.2f s (a busy link needs %.2f s)\n", actual, ideal);
-    std::printf("link busy:               %.1f %%\n", 100.0 * ideal / actual);
+    for (const pid_t pid : busyProcesses) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    SetDebugOutputHook([](const std::wstring&) {});
+    const double needed = static_cast<double>(wire.size() - 1) / 960.0;
+    std::printf("%s machine, %zu records (%zu bytes) at 9600 baud\n", busy ? "busy" : "idle", count,
+                wire.size());
+    std::printf("  received exactly:      %s, %zu bytes lost\n",
+                all && controller.Received() == wire ? "yes" : "NO", controller.BytesLost());
+    std::printf("  time on the line:      %.2f s (a busy line needs %.2f s)\n", onTheLink, needed);
+    std::printf("  line busy:             %.1f %%\n", 100.0 * needed / onTheLink);
+    std::printf("  largest lead:          %ld bytes (one record is %zu bytes)\n",
+                largestLead.load(), records[0].size() + 1);
     return 0;
 }
 
@@ -126,6 +173,11 @@ int Link(std::size_t bytes) {
 
 int main(int argc, char** argv) {
     UseUserLocale();
+    // Records a second measure the loader's own work: the line is paced far above its
+    // baud rate here. The link measurement runs at the real rate.
+    if (argc > 1 && std::string(argv[1]) == "throughput") {
+        SetLineRateScaleForTesting(1e6);
+    }
     SetDebugOutputHook([](const std::wstring&) {}); // the per-record trace is not measured here
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::size_t amount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
@@ -133,8 +185,8 @@ int main(int argc, char** argv) {
         return Throughput(amount);
     }
     if (mode == "link" && amount > 0) {
-        return Link(amount);
+        return Link(amount, false) != 0 || Link(amount, true) != 0;
     }
-    std::fprintf(stderr, "usage: transfer-benchmark throughput RECORDS | link BYTES\n");
+    std::fprintf(stderr, "usage: transfer-benchmark throughput RECORDS | link RECORDS\n");
     return 2;
 }

@@ -1,6 +1,6 @@
 #include "../app/LoaderState.h"
 #include "../discovery/FindController.h"
-#include "../platform/calendar_clock.h"
+#include "../platform/stall_clock.h"
 #include "../platform/text.h"
 #include "../programming/TransferWorker.h"
 #include "CommandOutput.h"
@@ -45,7 +45,7 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
     ProgressLine progress(err, ::isatty(::fileno(err)) != 0);
-    std::time_t lastProgress = CalendarTime();
+    std::time_t lastProgress = StallClockSeconds();
     std::uint32_t lastSeen = 0;
     bool timedOut = false;
     while (loaderState.TransferActive.load()) {
@@ -55,12 +55,12 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
             if (loaderState.TotalRecords.load() == 0) {
                 loaderState.TotalRecords.store(1000);
             }
-            lastProgress = CalendarTime();
+            lastProgress = StallClockSeconds();
         }
         lastSeen = sent;
         progress.Show(sent, loaderState.TotalRecords.load());
         std::this_thread::sleep_for(PollInterval);
-        if (std::difftime(CalendarTime(), lastProgress) >= StallTimeoutSeconds) {
+        if (std::difftime(StallClockSeconds(), lastProgress) >= StallTimeoutSeconds) {
             timedOut = true;
             break;
         }

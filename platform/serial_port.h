@@ -51,9 +51,26 @@ BOOL GetCommState(HANDLE port, DCB* settings);
 // Applies the speed, raw 8-bit binary mode, the data bits, parity and stop bits, and
 // the flow-control characters. XON/XOFF on sending (fOutX) is done by WriteFile itself.
 BOOL SetCommState(HANDLE port, const DCB* settings);
-// Returns when the whole buffer is written, or on failure. On a port with fOutX, it
-// reads and discards what the other side sends, stops after an XOFF and goes on only
-// after an XON.
+// Returns once the whole buffer has left the driver, as a synchronous write to a COM port
+// does: on a port whose driver keeps an output queue, when that queue has drained; on a
+// pseudo-terminal, which has none that can be seen, it paces itself to the line rate of
+// the port's settings and returns once the line has carried what came before this
+// buffer. On a port with fOutX, it reads and discards what the other side sends, stops
+// after an XOFF and goes on only after an XON. A hang-up fails the write (EIO). A write
+// that the driver takes no byte of returns at once with the short count.
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                void* overlapped);
+// Lets what was written leave the driver, then closes the port.
 BOOL CloseHandle(HANDLE port);
+
+#include <functional>
+
+// A synchronous write can wait long: for an XON, for the driver's queue. While it
+// waits, it wakes at least every 250 ms and asks the calling thread's check whether the
+// write is still wanted; when it is not, the write (or the wait at close) ends at once
+// and fails with ECANCELED. Set per thread; nullptr waits for as long as it takes.
+void SetWriteWaitCheck(std::function<bool()> stillWanted);
+
+// Tests run the line faster than its baud rate: a pseudo-terminal is paced at `scale`
+// times its line rate. 1 is the real rate.
+void SetLineRateScaleForTesting(double scale);

@@ -52,9 +52,7 @@ public:
             return false;
         }
         if (lineFile) {
-            const LineRead read = ReadLineRecord(file, record);
-            tooLong = read == LineRead::TooLong;
-            if (read != LineRead::Record) {
+            if (ReadLineRecord(file, record) != LineRead::Record) {
                 return false;
             }
             length = std::strlen(record);
@@ -67,12 +65,10 @@ public:
         record[length] = '\0';
         return true;
     }
-    bool MetTooLongLine() const { return tooLong; }
 
 private:
     std::filebuf file;
     bool lineFile;
-    bool tooLong = false;
 };
 
 void Report(const wchar_t* format, auto... args) {
@@ -83,9 +79,21 @@ void Report(const wchar_t* format, auto... args) {
 
 } // namespace
 
-void TransferWorker(std::wstring firmwarePath, std::wstring portName,
-                    std::uint32_t transferNumber) {
+// While this thread's transfer is the current one, its port writes may go on waiting.
+class WriteWaitScope {
+public:
+    explicit WriteWaitScope(const SharedState& shared) {
+        SetWriteWaitCheck([&shared] { return shared.Current(); });
+    }
+    ~WriteWaitScope() { SetWriteWaitCheck(nullptr); }
+    WriteWaitScope(const WriteWaitScope&) = delete;
+    WriteWaitScope& operator=(const WriteWaitScope&) = delete;
+};
+
+void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint32_t transferNumber,
+                    std::uint32_t totalRecords) {
     const SharedState shared(transferNumber);
+    const WriteWaitScope waitScope(shared);
     RecordSource source(firmwarePath);
     PortChannel channel;
     channel.PortName = portName;
@@ -95,6 +103,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName,
     bool recordRead = source.Read(record, length);
     std::uint32_t sent = 0;
     bool failed = false;
+    bool stoppedByCount = false;
 
     while (recordRead && shared.Active()) {
         record[length] = '\n';
@@ -102,8 +111,8 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName,
         const DWORD recordLength = static_cast<DWORD>(length + 1);
 
         if (!channel.PortOpen && !OpenControllerPort(channel)) {
-            shared.End(TransferOutcome::Failed,
-                       false); // the monitor ends it after its stall time-out
+            // Reported already; the transfer ends now rather than after a stall.
+            shared.End(TransferOutcome::Failed, true);
             return;
         }
 
@@ -115,8 +124,11 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName,
                 DWORD now = 0;
                 if (WriteFile(channel.PortHandle, record + written, recordLength - written, &now,
                               nullptr) == FALSE) {
-                    Report(L"Error: %d\nTrying to send file to USB device on: %s",
-                           static_cast<int>(GetLastError()), portName.c_str());
+                    // A worker that was given up stops quietly: its transfer has ended.
+                    if (shared.Current()) {
+                        Report(L"Error: %d\nTrying to send file to USB device on: %s",
+                               static_cast<int>(GetLastError()), portName.c_str());
+                    }
                     failed = true;
                     break;
                 }
@@ -147,7 +159,8 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName,
         if ((sent & 0xFFF) == 0) {
             CloseControllerPort(channel);
         }
-        if (sent >= loaderState.TotalRecords.load()) {
+        if (sent >= totalRecords) {
+            stoppedByCount = true;
             break;
         }
         recordRead = source.Read(record, length);
@@ -156,9 +169,9 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName,
     if (channel.PortOpen) {
         CloseControllerPort(channel);
     }
-    // Sent means: every record the count asked for, or the whole file, and at least one.
-    const bool stoppedEarly = recordRead && sent < loaderState.TotalRecords.load();
-    const bool sentAll = !failed && sent > 0 && !source.MetTooLongLine() && !stoppedEarly;
+    // Sent means: stopped by the count, every write done, at least one record. A file
+    // that ends or fails to read before the count has changed since its scan.
+    const bool sentAll = !failed && stoppedByCount && sent > 0;
     shared.End(sentAll ? TransferOutcome::Sent : TransferOutcome::Failed, true);
 }
 
@@ -168,7 +181,8 @@ StartedTransfer StartTransferWorker(std::wstring firmwarePath, std::wstring port
     loaderState.LastOutcome.store(TransferOutcome::Running);
     const std::uint32_t number = loaderState.TransferNumber.load() + 1;
     loaderState.TransferNumber.store(number);
-    return {std::thread(TransferWorker, std::move(firmwarePath), std::move(portName), number),
+    return {std::thread(TransferWorker, std::move(firmwarePath), std::move(portName), number,
+                        loaderState.TotalRecords.load()),
             number};
 }
 

@@ -1,5 +1,6 @@
 #include "SimulatedController.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -7,13 +8,16 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+// The longest the kernel may take, on a busy machine, to pass written bytes through a
+// pseudo-terminal; the line does not lose that time.
+constexpr double TransportDelay = 0.030;
 constexpr char Xon = 0x11;
 constexpr char Xoff = 0x13;
-constexpr double BytesPerSecond = 960.0;
 
 unsigned BaudOf(speed_t speed) {
     switch (speed) {
@@ -36,18 +40,24 @@ unsigned BaudOf(speed_t speed) {
 SimulatedController::SimulatedController() : SimulatedController(Options{}) {}
 
 SimulatedController::SimulatedController(Options opts) : options(opts) {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        throw std::runtime_error("no pseudo-terminal");
+    if (options.device.empty()) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        devicePath = ::ptsname(master);
+    } else {
+        OpenDevice();
     }
-    devicePath = ::ptsname(master);
     // Until the loader sets its own line settings, the line must not echo what this
     // side sends back to it.
     termios tio{};
     ::tcgetattr(master, &tio);
     ::cfmakeraw(&tio);
-    ::cfsetospeed(&tio, B1200);
-    ::cfsetispeed(&tio, B1200);
+    if (options.device.empty()) {
+        ::cfsetospeed(&tio, B1200);
+        ::cfsetispeed(&tio, B1200);
+    }
     ::tcsetattr(master, TCSANOW, &tio);
     watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(watch, devicePath.c_str(), IN_OPEN | IN_CLOSE);
@@ -71,8 +81,18 @@ SimulatedController::~SimulatedController() {
     ::close(wakeWrite);
 }
 
+void SimulatedController::OpenDevice() {
+    master = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        throw std::runtime_error("cannot open " + options.device);
+    }
+    devicePath = options.device;
+}
+
 std::wstring SimulatedController::PortName() const {
-    const std::string name = devicePath.substr(std::string("/dev/").size());
+    const std::string prefix = "/dev/";
+    const std::string name =
+        devicePath.rfind(prefix, 0) == 0 ? devicePath.substr(prefix.size()) : devicePath;
     return std::wstring(name.begin(), name.end());
 }
 
@@ -106,6 +126,20 @@ void SimulatedController::HangUp() {
     }
 }
 
+std::size_t SimulatedController::BytesTaken() const {
+    std::lock_guard lock(mutex);
+    if (options.lineBytesPerSecond <= 0 || master < 0) {
+        return taken.load();
+    }
+    int waiting = 0;
+    ::ioctl(master, FIONREAD, &waiting);
+    const double since =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - lineCountedAt).count();
+    const double carried = std::max(0.0, lineCredit + since * options.lineBytesPerSecond);
+    return taken.load() +
+           std::min(static_cast<std::size_t>(waiting), static_cast<std::size_t>(carried));
+}
+
 std::string SimulatedController::Received() const {
     std::lock_guard lock(mutex);
     return received;
@@ -122,7 +156,69 @@ bool SimulatedController::WaitForBytes(std::size_t count, std::chrono::milliseco
            received.size() >= count;
 }
 
-void SimulatedController::Deliver(const char* bytes, std::size_t count) {
+// Bytes the line has carried, which came in over the line time they take up to `now`:
+// into the receive buffer in small steps, so that the firmware drains it meanwhile and
+// the XOFF goes out as the buffer fills; a byte that finds the buffer full is lost.
+void SimulatedController::Deliver(const char* bytes, std::size_t count, Clock::time_point now) {
+    if (options.receiveBufferBytes == 0) {
+        Accept(bytes, count);
+        return;
+    }
+    const double rate = options.lineBytesPerSecond;
+    const auto lineTime = [rate](std::size_t n) {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(rate > 0 ? static_cast<double>(n) / rate : 0.0));
+    };
+    const Clock::time_point start = std::max(drainedUntil, now - lineTime(count));
+    constexpr std::size_t Step = 8;
+    for (std::size_t at = 0; at < count; at += Step) {
+        const std::size_t n = std::min(Step, count - at);
+        DrainUntil(start + lineTime(at + n));
+        const std::size_t room = options.receiveBufferBytes - buffered;
+        const std::size_t accepted = std::min(room, n);
+        buffered += accepted;
+        lost += n - accepted;
+        Accept(bytes + at, accepted);
+        GuardBuffer();
+    }
+}
+
+// The firmware takes bytes out of the receive buffer up to `until`.
+void SimulatedController::DrainUntil(Clock::time_point until) {
+    if (until <= drainedUntil) {
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(until - drainedUntil).count();
+    drainedUntil = until;
+    if (options.drainBytesPerSecond <= 0) {
+        buffered = 0;
+        return;
+    }
+    drainCredit += seconds * options.drainBytesPerSecond;
+    const std::size_t drained = std::min(buffered, static_cast<std::size_t>(drainCredit));
+    buffered -= drained;
+    drainCredit -= static_cast<double>(drained);
+    if (buffered == 0) {
+        drainCredit = std::min(drainCredit, 1.0); // an idle firmware saves up no time
+    }
+}
+
+// XOFF when the buffer has filled up to its mark, XON when it has drained to the other.
+void SimulatedController::GuardBuffer() {
+    const std::size_t capacity = options.receiveBufferBytes;
+    const std::size_t xoffAt =
+        options.xoffAtBytes != 0 ? options.xoffAtBytes : capacity - capacity / 4;
+    const std::size_t xonAt = options.xonAtBytes != 0 ? options.xonAtBytes : capacity / 4;
+    if (!sentXoff && buffered >= xoffAt) {
+        WriteControl(Xoff);
+        sentXoff = true;
+    } else if (sentXoff && buffered <= xonAt) {
+        WriteControl(Xon);
+        sentXoff = false;
+    }
+}
+
+void SimulatedController::Accept(const char* bytes, std::size_t count) {
     std::size_t total;
     {
         std::lock_guard lock(mutex);
@@ -142,12 +238,9 @@ void SimulatedController::Deliver(const char* bytes, std::size_t count) {
 
 void SimulatedController::Run() {
     using Clock = std::chrono::steady_clock;
-    const bool paced = options.pacedBufferBytes > 0;
-    // Paced: what the loader has sent and the controller has not yet taken in, as on a
-    // line at 9600 baud into a small input buffer.
-    std::string inFlight;
-    double credit = 0;
-    bool sentXoff = false;
+    const bool paced = options.lineBytesPerSecond > 0;
+    const bool draining = options.receiveBufferBytes > 0;
+    drainedUntil = Clock::now();
     bool firstByteOfOpen = false;
     bool rebootPending = false;
     auto last = Clock::now();
@@ -165,8 +258,35 @@ void SimulatedController::Run() {
         timespec cpu{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
         cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
-        pollfd fds[3] = {{wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, POLLIN, 0}};
-        ::poll(fds, 3, paced ? 5 : 50);
+
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        int waiting = 0;
+        ::ioctl(fd, FIONREAD, &waiting);
+        double credit = 0;
+        if (paced) {
+            std::lock_guard lock(mutex);
+            lineCredit += elapsed * options.lineBytesPerSecond;
+            if (waiting == 0) {
+                // An idle line saves up no time, beyond what covers the terminal's own
+                // delay in passing on bytes that were already written.
+                lineCredit = std::min(lineCredit, options.lineBytesPerSecond * TransportDelay);
+            } else {
+                lineBusySeconds = lineBusySeconds.load() + elapsed;
+            }
+            lineCountedAt = now;
+            credit = lineCredit;
+        }
+        // Read only what the line has had the time to carry; the rest waits in the
+        // terminal, as it would in the sender's driver.
+        const std::size_t room =
+            paced ? std::min(sizeof bytes, static_cast<std::size_t>(credit)) : sizeof bytes;
+        const bool wantInput = room > 0;
+        pollfd fds[3] = {
+            {wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, short(wantInput ? POLLIN : 0), 0}};
+        int timeout = paced || draining ? 1 : 50;
+        ::poll(fds, 3, timeout);
         if ((fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
             // The port is closed on the loader's side: nothing to read until it opens again.
             ::usleep(1000);
@@ -189,8 +309,8 @@ void SimulatedController::Run() {
             }
         }
 
-        if (fds[2].revents & POLLIN) {
-            const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (wantInput && (fds[2].revents & POLLIN)) {
+            const ssize_t n = ::read(fd, bytes, room);
             if (n > 0) {
                 if (firstByteOfOpen) {
                     termios tio{};
@@ -198,43 +318,29 @@ void SimulatedController::Run() {
                     lastBaud = BaudOf(::cfgetospeed(&tio));
                     firstByteOfOpen = false;
                 }
-                if (paced) {
-                    inFlight.append(bytes, static_cast<std::size_t>(n));
-                } else {
-                    Deliver(bytes, static_cast<std::size_t>(n));
+                {
+                    // Off the line: counted with the line's time in one step.
+                    std::lock_guard lock(mutex);
+                    if (paced) {
+                        lineCredit -= static_cast<double>(n);
+                    }
+                    taken += static_cast<std::size_t>(n);
                 }
+                Deliver(bytes, static_cast<std::size_t>(n), Clock::now());
             }
         }
 
-        if (paced) {
-            const auto now = Clock::now();
-            credit += std::chrono::duration<double>(now - last).count() * BytesPerSecond;
-            last = now;
-            const std::size_t take = std::min(inFlight.size(), static_cast<std::size_t>(credit));
-            if (take > 0) {
-                Deliver(inFlight.data(), take);
-                inFlight.erase(0, take);
-                credit -= static_cast<double>(take);
-            }
-            if (inFlight.empty()) {
-                credit = std::min(credit, 1.0); // an idle line saves up no time
-            }
-        }
         // Once the port is closed and the last byte is in, the controller reboots.
-        if (rebootPending && inFlight.empty() && Opens() == Closes()) {
+        waiting = 0;
+        ::ioctl(fd, FIONREAD, &waiting);
+        if (rebootPending && waiting == 0 && Opens() == Closes()) {
             rebootPending = false;
             Reboot();
             ++reboots;
         }
-        if (paced) {
-            const std::size_t capacity = options.pacedBufferBytes;
-            if (!sentXoff && inFlight.size() >= capacity - capacity / 4) {
-                WriteControl(Xoff);
-                sentXoff = true;
-            } else if (sentXoff && inFlight.size() <= capacity / 4) {
-                WriteControl(Xon);
-                sentXoff = false;
-            }
+        if (draining) {
+            DrainUntil(Clock::now());
+            GuardBuffer();
         }
     }
 }

@@ -1,8 +1,13 @@
-// A controller's bootloader on the far side of a pseudo-terminal. The loader opens the
-// terminal's other side as an ordinary serial port; this side records every byte it
-// receives, can hold the sender with XOFF and release it with XON, can read at 9600
-// baud from a small input buffer that it guards with XOFF and XON, can hang up, and
-// sees each open and close of the port.
+// A controller's bootloader at the end of a serial line. By default it sits on the far
+// side of a new pseudo-terminal, whose other side the loader opens as an ordinary serial
+// port; it can also read an existing serial device, such as a USB gadget's port.
+//
+// The line carries bytes no faster than its rate into the controller's receive buffer,
+// which its firmware drains, perhaps slower than the line. The controller sends XOFF
+// when the buffer fills up to a threshold and XON when it has drained to another; a byte
+// that arrives at a full buffer is lost and counted. It records every byte it accepted,
+// can hold the sender with XOFF and release it with XON, can hang up, and sees each
+// open and close of the port.
 #pragma once
 
 #include <atomic>
@@ -16,9 +21,21 @@
 class SimulatedController {
 public:
     struct Options {
-        // Read as a controller at 9600 baud does (960 bytes a second) into an input
-        // buffer of this size, sending XOFF near full and XON near empty; 0 reads at once.
-        std::size_t pacedBufferBytes = 0;
+        // An existing serial device to read, such as "/dev/ttyGS0", instead of a new
+        // pseudo-terminal. It is set to raw mode.
+        std::string device;
+        // Bytes a second that the line carries (9600 baud 8N1: 960); 0 takes whatever
+        // has arrived at once.
+        double lineBytesPerSecond = 0;
+        // The receive buffer; 0 for none: every byte is accepted, and no XOFF is sent.
+        std::size_t receiveBufferBytes = 0;
+        // Bytes a second that the firmware takes out of the receive buffer; 0 as fast as
+        // they come.
+        double drainBytesPerSecond = 0;
+        // XOFF once the buffer holds this many bytes, XON once it is down to this many;
+        // 0 means three quarters and one quarter of the buffer.
+        std::size_t xoffAtBytes = 0;
+        std::size_t xonAtBytes = 0;
         // Hang up (close this side) once this many bytes have arrived; 0 never.
         std::size_t hangUpAfterBytes = 0;
         // Send XOFF once this many bytes have arrived; 0 never.
@@ -43,6 +60,14 @@ public:
     void HangUp();
 
     std::string Received() const;
+    // Bytes the line has carried from the loader so far, lost ones included: what this
+    // side has read, and what the line has had the time to carry of what waits to be
+    // read, so that the figure does not depend on when this side's thread last ran.
+    std::size_t BytesTaken() const;
+    // Bytes that arrived while the receive buffer was full.
+    std::size_t BytesLost() const { return lost.load(); }
+    // Seconds during which the line was carrying bytes.
+    double LineBusySeconds() const { return lineBusySeconds.load(); }
     // Waits until at least `count` bytes have arrived; false on time-out.
     bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
     int Opens() const { return opens.load(); }
@@ -59,7 +84,12 @@ public:
 private:
     void Run();
     void WriteControl(char c);
-    void Deliver(const char* bytes, std::size_t count);
+    using Clock = std::chrono::steady_clock;
+    void Deliver(const char* bytes, std::size_t count, Clock::time_point now);
+    void DrainUntil(Clock::time_point until);
+    void GuardBuffer();
+    void Accept(const char* bytes, std::size_t count);
+    void OpenDevice();
     bool heldOnce = false;
 
     Options options;
@@ -75,6 +105,18 @@ private:
     std::atomic<int> reboots{0};
     std::atomic<double> cpuSeconds{0};
     std::atomic<unsigned> lastBaud{0};
+    std::atomic<std::size_t> taken{0};
+    std::atomic<std::size_t> lost{0};
+    std::atomic<double> lineBusySeconds{0};
+    // The receive buffer, the reader thread's own: bytes in it, the firmware's unused
+    // time in bytes, how far its draining has been counted, and whether XOFF is out.
+    std::size_t buffered = 0;
+    double drainCredit = 0;
+    Clock::time_point drainedUntil{};
+    bool sentXoff = false;
+    // The line's unused time in bytes, and when the reader thread last counted it.
+    double lineCredit = 0;
+    std::chrono::steady_clock::time_point lineCountedAt{};
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::string received;

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows));
 
     SimulatedController::Options options;
-    options.pacedBufferBytes = 64;
+    options.lineBytesPerSecond = 960; // 9600 baud, 8N1
+    options.receiveBufferBytes = 512;
     SimulatedController controller(options);
     UseUsbDeviceSource(std::make_shared<SimulatedUsbDevices>(std::vector<UsbDeviceRecord>{
         {L"QVX Bootloader", L"USB Serial Device (" + controller.PortName() + L")"}}));

@@ -19,6 +19,31 @@ constexpr Speed Speeds[] = {{110, B110},     {300, B300},     {600, B600},      
                             {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
                             {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
 
+// Bytes a second that the line carries with the settings the driver took: a start bit,
+// the data bits, the parity bit and the stop bits for every byte.
+double LineBytesPerSecond(int fd, DWORD baud) {
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    int bits = 1 + 1;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5:
+        bits += 5;
+        break;
+    case CS6:
+        bits += 6;
+        break;
+    case CS7:
+        bits += 7;
+        break;
+    default:
+        bits += 8;
+        break;
+    }
+    bits += (tio.c_cflag & PARENB) != 0 ? 1 : 0;
+    bits += (tio.c_cflag & CSTOPB) != 0 ? 1 : 0;
+    return static_cast<double>(baud) / bits;
+}
+
 } // namespace
 
 BOOL GetCommState(HANDLE handle, DCB* settings) {
@@ -122,5 +147,6 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
     port->xoffLim = settings->XoffLim;
     port->xonChar = settings->XonChar;
     port->xoffChar = settings->XoffChar;
+    port->lineBytesPerSecond = LineBytesPerSecond(port->fd, settings->BaudRate);
     return TRUE;
 }

@@ -4,7 +4,11 @@
 
 #include "../serial_port.h"
 
+#include <chrono>
+
 namespace serial {
+
+using Clock = std::chrono::steady_clock;
 
 struct SerialPort {
     int fd;
@@ -16,7 +20,21 @@ struct SerialPort {
     char xonChar = 0x11;
     char xoffChar = 0x13;
     bool heldByXoff = false;
+    // What the line carries, from the line settings: start bit, data bits, parity and
+    // stop bits at the baud rate.
+    double lineBytesPerSecond = 960;
+    // A pseudo-terminal has no output queue to drain: writes are paced to the line rate
+    // instead, and this is when the line will have carried everything written so far.
+    bool pseudoTerminal = false;
+    Clock::time_point lineFreeAt{};
 };
+
+// True for the terminal side of a pseudo-terminal.
+bool IsPseudoTerminal(int fd);
+
+// Waits until everything written has left the driver (a pseudo-terminal: until the line
+// has carried it), honouring XON/XOFF and the caller's wait check meanwhile.
+BOOL WaitUntilWritten(SerialPort& port);
 
 inline SerialPort* PortOf(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE ? nullptr

@@ -67,7 +67,9 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
     }
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return new SerialPort{fd};
+    auto* port = new SerialPort{fd};
+    port->pseudoTerminal = serial::IsPseudoTerminal(fd);
+    return port;
 }
 
 BOOL CloseHandle(HANDLE handle) {
@@ -75,6 +77,8 @@ BOOL CloseHandle(HANDLE handle) {
     if (port == nullptr) {
         return Fail(EBADF);
     }
+    // Closing may discard what the driver still holds: let it go out first.
+    serial::WaitUntilWritten(*port);
     // Exclusive use ends with the handle: a pseudo-terminal, whose line outlives this
     // close, would otherwise refuse the next open by anyone but root.
     ::ioctl(port->fd, TIOCNXCL);

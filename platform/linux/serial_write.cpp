@@ -1,14 +1,152 @@
-// Writing to a serial port, with XON/XOFF flow control on sending.
+// Writing to a serial port as a synchronous COM port write does: the call returns once
+// the bytes have left the driver, with XON/XOFF flow control on sending.
 #include "serial_port_handle.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
+using serial::Clock;
 using serial::Fail;
 using serial::PortOf;
 using serial::SerialPort;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How often a wait wakes to ask whether the write is still wanted.
+constexpr auto CheckInterval = 250ms;
+// On a pseudo-terminal the next record is handed over this long before the line has
+// carried the one before, so that the line never idles between records even when this
+// thread wakes late.
+constexpr auto HandOverAhead = 25ms;
+// A write returns the line time of this many bytes after the line has carried the bytes
+// before it, so that a far side reading at the same rate has surely taken them.
+constexpr std::size_t CarriedMarginBytes = 2;
+// Polling period while a driver's output queue drains.
+constexpr auto DrainPoll = 1ms;
+
+thread_local std::function<bool()> writeWaitCheck;
+std::atomic<double> lineRateScale{1.0};
+
+bool StillWanted() {
+    return !writeWaitCheck || writeWaitCheck();
+}
+
+// Reads what the other side sent and keeps the XON/XOFF state. False on a hang-up, with
+// errno set.
+bool TakeInput(SerialPort& port) {
+    char input[256];
+    const ssize_t n = ::read(port.fd, input, sizeof input);
+    if (n < 0) {
+        return errno == EINTR || errno == EAGAIN;
+    }
+    if (n == 0) {
+        errno = EIO; // readable but nothing there: hung up
+        return false;
+    }
+    if (!port.outX) {
+        return true;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        if (input[i] == port.xoffChar) {
+            port.heldByXoff = true;
+        } else if (input[i] == port.xonChar) {
+            port.heldByXoff = false;
+        }
+    }
+    return true;
+}
+
+enum class Until { Writable, Time, Drained };
+
+// Waits for `what`, taking input (XON/XOFF) and noticing a hang-up meanwhile. Writable
+// also waits out an XOFF. Returns FALSE with the error on a hang-up or when the caller's
+// check says the write is no longer wanted.
+BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
+    for (;;) {
+        if (!StillWanted()) {
+            return Fail(ECANCELED);
+        }
+        const auto now = Clock::now();
+        Clock::duration timeout = CheckInterval;
+        short events = POLLIN;
+        if (what == Until::Writable) {
+            if (!port.heldByXoff) {
+                events |= POLLOUT;
+            }
+        } else if (what == Until::Time) {
+            if (now >= until) {
+                return TRUE;
+            }
+            timeout = std::min(timeout, until - now);
+        } else {
+            int queued = 0;
+            if (::ioctl(port.fd, TIOCOUTQ, &queued) != 0 || queued == 0) {
+                ::tcdrain(port.fd); // what the transmitter itself still holds
+                return TRUE;
+            }
+            timeout = DrainPoll;
+        }
+        pollfd p{port.fd, events, 0};
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
+        const timespec wait{static_cast<time_t>(nanoseconds.count() / 1'000'000'000),
+                            static_cast<long>(nanoseconds.count() % 1'000'000'000)};
+        const int ready = ::ppoll(&p, 1, &wait, nullptr);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fail(errno);
+        }
+        if ((p.revents & POLLIN) != 0 && !TakeInput(port)) {
+            return Fail(errno);
+        }
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return Fail(EIO);
+        }
+        if (what == Until::Writable && !port.heldByXoff && (p.revents & POLLOUT) != 0) {
+            return TRUE;
+        }
+    }
+}
+
+Clock::duration LineTime(const SerialPort& port, std::size_t bytes) {
+    const double seconds =
+        static_cast<double>(bytes) / (port.lineBytesPerSecond * lineRateScale.load());
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+bool serial::IsPseudoTerminal(int fd) {
+    struct stat st {};
+    // Unix 98 pseudo-terminal slaves have majors 136 to 143.
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::major(st.st_rdev) >= 136 &&
+           ::major(st.st_rdev) <= 143;
+}
+
+BOOL serial::WaitUntilWritten(SerialPort& port) {
+    if (port.pseudoTerminal) {
+        return Wait(port, Until::Time, port.lineFreeAt + LineTime(port, CarriedMarginBytes));
+    }
+    return Wait(port, Until::Drained);
+}
+
+void SetWriteWaitCheck(std::function<bool()> stillWanted) {
+    writeWaitCheck = std::move(stillWanted);
+}
+
+void SetLineRateScaleForTesting(double scale) {
+    lineRateScale.store(scale > 0 ? scale : 1.0);
+}
 
 BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                void* /*overlapped*/) {
@@ -19,41 +157,23 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
     if (port == nullptr || (buffer == nullptr && bytesToWrite > 0)) {
         return Fail(EBADF);
     }
+    // The waits below are ours: the descriptor itself never blocks.
+    const int flags = ::fcntl(port->fd, F_GETFL);
+    if ((flags & O_NONBLOCK) == 0) {
+        ::fcntl(port->fd, F_SETFL, flags | O_NONBLOCK);
+    }
+
+    // What the line was still to carry before this buffer.
+    const Clock::time_point carriedBefore = port->lineFreeAt;
+    if (port->pseudoTerminal && Wait(*port, Until::Time, carriedBefore - HandOverAhead) == FALSE) {
+        return FALSE;
+    }
+
     const auto* bytes = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < bytesToWrite) {
-        if (port->outX) {
-            pollfd p{port->fd, static_cast<short>(POLLIN | (port->heldByXoff ? 0 : POLLOUT)), 0};
-            if (::poll(&p, 1, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return Fail(errno);
-            }
-            if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                return Fail(EIO);
-            }
-            if ((p.revents & POLLIN) != 0) {
-                char input[256];
-                const ssize_t n = ::read(port->fd, input, sizeof input);
-                if (n < 0 && errno != EINTR && errno != EAGAIN) {
-                    return Fail(errno);
-                }
-                if (n == 0) {
-                    return Fail(EIO); // readable but nothing there: hung up
-                }
-                for (ssize_t i = 0; i < n; ++i) {
-                    if (input[i] == port->xoffChar) {
-                        port->heldByXoff = true;
-                    } else if (input[i] == port->xonChar) {
-                        port->heldByXoff = false;
-                    }
-                }
-                continue;
-            }
-            if (port->heldByXoff || (p.revents & POLLOUT) == 0) {
-                continue;
-            }
+        if (Wait(*port, Until::Writable) == FALSE) {
+            return FALSE;
         }
         const ssize_t n = ::write(port->fd, bytes + done, bytesToWrite - done);
         if (n < 0) {
@@ -62,13 +182,23 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
             }
             return Fail(errno);
         }
+        if (n == 0) {
+            break; // the driver took nothing: the caller sees the short count
+        }
+        if (port->pseudoTerminal) {
+            port->lineFreeAt = std::max(port->lineFreeAt, Clock::now()) +
+                               LineTime(*port, static_cast<std::size_t>(n));
+        }
         done += static_cast<DWORD>(n);
-        // Give the driver its turn to pass the bytes on, so that an XOFF sent in answer
-        // to them arrives before the next write rather than after a long run of them.
-        sched_yield();
         if (bytesWritten != nullptr) {
             *bytesWritten = done;
         }
     }
-    return TRUE;
+
+    // Synchronous: return once what was written has left the driver. A pseudo-terminal
+    // keeps the newest buffer on the line, at most one record ahead of what it carried.
+    if (port->pseudoTerminal) {
+        return Wait(*port, Until::Time, carriedBefore + LineTime(*port, CarriedMarginBytes));
+    }
+    return Wait(*port, Until::Drained);
 }

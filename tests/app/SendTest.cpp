@@ -1,6 +1,6 @@
 #include "../../app/Progress.h"
 #include "../../app/resource.h"
-#include "../../platform/calendar_clock.h"
+#include "../../platform/stall_clock.h"
 #include "../../platform/message_box.h"
 #include "../../platform/qt/window_handle.h"
 #include "../../platform/text.h"
@@ -129,7 +129,7 @@ TEST_F(Send, TheWholeRoad) {
 }
 
 TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
-    UseFastCalendar();
+    UseFastStallClock();
     WithController(L"ttyNoSuchPort7");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));
@@ -143,7 +143,7 @@ TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
 }
 
 TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
-    UseFastCalendar();
+    UseFastStallClock();
     SimulatedController controller;
     controller.Hold();
     Ready(controller, Records(3000));
@@ -249,7 +249,7 @@ TEST_F(Send, WorkerMessageBoxCanBeClosedWhileTheLoopPolls) {
     // Real message boxes this time: the worker's box is up while the handler's loop goes
     // on, then the handler's own time-out box is modal.
     SetMessageBoxHandler(nullptr);
-    UseFastCalendar();
+    UseFastStallClock();
     WithController(L"ttyNoSuchPort8");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));

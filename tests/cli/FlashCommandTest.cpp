@@ -1,6 +1,6 @@
 #include "../../cli/FlashCommand.h"
 #include "../../app/LoaderState.h"
-#include "../../platform/calendar_clock.h"
+#include "../../platform/stall_clock.h"
 #include "../../platform/linux/simulated_usb_devices.h"
 #include "../../platform/linux/sysfs_usb_devices.h"
 #include "simulator/SimulatedController.h"
@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         UseUsbDeviceSource(nullptr);
-        SetCalendarClockForTesting(nullptr);
+        SetStallClockForTesting(nullptr);
     }
     std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
     TempDir dir;
@@ -142,7 +142,7 @@ TEST_F(FlashCommand, SendFindsTheControllerAsTheWindowDoes) {
 }
 
 TEST_F(FlashCommand, FailureRoadsExitWithOne) {
-    UseFastCalendar();
+    UseFastStallClock();
     // A port that cannot be opened.
     Result r = Flash({"send", "--port", "ttyNoSuchPort5", dir.Write("fw.hex", "A\nB\n").string()});
     EXPECT_EQ(r.status, 1);

@@ -83,10 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"ProcessorRecordEarly", "fw.hex", "A\n;PIC18\nB\nC\n", 3, "A\n;PIC18\nB\n", 3,
                  TransferOutcome::Sent},
         WireCase{"TotalZeroSendsTheFirst", "fw.hex", "A\nB\n", 0, "A\n", 1, TransferOutcome::Sent},
-        WireCase{"TotalAllOnesSendsTheFile", "fw.hex", "A\nB\nC\n", 4294967295u, "A\nB\nC\n", 3,
-                 TransferOutcome::Sent},
-        WireCase{"FewerRecordsThanTotal", "fw.hex", "A\nB\n", 10, "A\nB\n", 2,
-                 TransferOutcome::Sent},
+        // A file that ends before the count has changed since its scan: all of it goes
+        // out, and the transfer is not reported as complete.
+        WireCase{"TotalAllOnesSendsTheFileThenFails", "fw.hex", "A\nB\nC\n", 4294967295u,
+                 "A\nB\nC\n", 3, TransferOutcome::Failed},
+        WireCase{"FewerRecordsThanTotalFails", "fw.hex", "A\nB\n", 10, "A\nB\n", 2,
+                 TransferOutcome::Failed},
         WireCase{"LongLineEndsTheRunAsFailed", "fw.hex", "A\n" + std::string(100, 'x') + "\nB\n",
                  10, "A\n", 1, TransferOutcome::Failed}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -103,7 +105,7 @@ TEST_F(Transfer, EmptyOrMissingFileSendsNothingAndFails) {
     EXPECT_EQ(controller.Opens(), 0);
 }
 
-TEST_F(Transfer, PortFailuresAreReportedAndLeaveTheTransferActive) {
+TEST_F(Transfer, PortFailuresAreReportedAndEndTheTransferAtOnce) {
     const fs::path file = dir.Write("fw.hex", "A\nB\n");
     struct Case {
         std::wstring port;
@@ -124,7 +126,7 @@ TEST_F(Transfer, PortFailuresAreReportedAndLeaveTheTransferActive) {
         Run(file, c.port, 1);
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0], c.message);
-        EXPECT_TRUE(loaderState.TransferActive.load());
+        EXPECT_FALSE(loaderState.TransferActive.load());
         EXPECT_EQ(loaderState.LinesSent.load(), 0u);
         EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
     }
@@ -155,15 +157,16 @@ TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
     std::string wire;
     // More than the terminal's buffers hold, so that the loader is still writing when
     // the XOFF comes.
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         content += "R" + std::to_string(i) + "\n";
     }
     const fs::path file = dir.Write("fw.hex", content + ";PIC\n");
-    auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 30000); });
+    auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 5000); });
     ASSERT_TRUE(controller.WaitForBytes(20, 5s));
     std::this_thread::sleep_for(300ms);
+    // The loader stops within a record or two of the XOFF.
     const std::size_t whileHeld = controller.Received().size();
-    EXPECT_LT(whileHeld, content.size());
+    EXPECT_LT(whileHeld, 40u);
     // Other bytes, even a lot of unread input, do not resume it.
     controller.Send(std::string(8000, 'k'));
     std::this_thread::sleep_for(300ms);
@@ -205,31 +208,42 @@ TEST_F(Transfer, ClearingTransferActiveCountsTheRecordInHandThenStops) {
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
 }
 
-TEST_F(Transfer, AGivenUpWorkerNeverTouchesANewerTransfer) {
+TEST_F(Transfer, AGivenUpWorkerLetsGoOfThePortAndNeverTouchesANewerTransfer) {
+    // A controller that never sends XON.
     SimulatedController controller;
     controller.Hold();
     const fs::path file = dir.Write("fw.hex", "A\nB\nC\n");
     auto oldWorker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 3); });
     std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(controller.Opens(), 1);
     // The monitor gives up, and a newer transfer begins.
     GiveUpTransfer(loaderState.TransferNumber.load());
     loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
     loaderState.TransferActive = true;
     loaderState.LinesSent = 0;
     loaderState.LastOutcome = TransferOutcome::Running;
-    controller.Release();
-    ASSERT_EQ(oldWorker.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(oldWorker.wait_for(1s), std::future_status::ready);
+    for (int i = 0; i < 100 && controller.Closes() == 0; ++i) {
+        std::this_thread::sleep_for(10ms); // the controller sees the close a little later
+    }
+    EXPECT_EQ(controller.Closes(), 1);
     EXPECT_TRUE(loaderState.TransferActive.load());
     EXPECT_EQ(loaderState.LinesSent.load(), 0u);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Running);
-    ASSERT_TRUE(controller.WaitForBytes(2, 2s));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(controller.Received(), "A\n");
+    EXPECT_TRUE(Boxes().empty());
+    // Nothing went out after the give-up, and the port can be used again.
+    controller.Release();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(controller.Received(), "");
+    PortChannel again{controller.PortName()};
+    ASSERT_TRUE(OpenControllerPort(again));
+    CloseControllerPort(again);
 }
 
 TEST_F(Transfer, PacedControllerRebootsOnceTheLoaderHasClosedItsPort) {
     SimulatedController::Options options;
-    options.pacedBufferBytes = 64;
+    options.lineBytesPerSecond = 960 * TestLineRateScale;
+    options.receiveBufferBytes = 64;
     options.rebootWhenClosed = true;
     SimulatedController controller(options);
     Run(dir.Write("fw.hex", "A1\nB2\nC3\n;PIC\n"), controller.PortName(), 3);

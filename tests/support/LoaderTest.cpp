@@ -3,9 +3,10 @@
 #include <chrono>
 
 #include "../../app/LoaderState.h"
-#include "../../platform/calendar_clock.h"
+#include "../../platform/stall_clock.h"
 #include "../../platform/debug_output.h"
 #include "../../platform/message_box.h"
+#include "../../platform/serial_port.h"
 
 void ResetLoaderState() {
     loaderState.FirmwarePath.clear();
@@ -18,9 +19,9 @@ void ResetLoaderState() {
     loaderState.LastOutcome = TransferOutcome::None;
 }
 
-void UseFastCalendar() {
+void UseFastStallClock() {
     const auto start = std::chrono::steady_clock::now();
-    SetCalendarClockForTesting([start] {
+    SetStallClockForTesting([start] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
@@ -30,6 +31,7 @@ void UseFastCalendar() {
 
 void LoaderTest::SetUp() {
     ResetLoaderState();
+    SetLineRateScaleForTesting(TestLineRateScale);
     SetMessageBoxHandler([this](const std::wstring& text) {
         std::lock_guard lock(mutex);
         boxes.push_back(text);
@@ -42,7 +44,8 @@ void LoaderTest::SetUp() {
 }
 
 void LoaderTest::TearDown() {
-    SetCalendarClockForTesting(nullptr);
+    SetLineRateScaleForTesting(1);
+    SetStallClockForTesting(nullptr);
     SetMessageBoxHandler(nullptr);
     SetDebugOutputHook(nullptr);
 }

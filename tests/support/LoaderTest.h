@@ -10,9 +10,13 @@
 
 void ResetLoaderState();
 
-// Twenty calendar seconds pass for every real second, so that a stall needs no real
-// wait. Undo with SetCalendarClockForTesting(nullptr).
-void UseFastCalendar();
+// Loader tests run pseudo-terminal lines this many times faster than their baud rate;
+// a paced simulated controller is given the same rate.
+constexpr double TestLineRateScale = 50;
+
+// Twenty stall-clock seconds pass for every real second, so that a stall needs no real
+// wait. Undo with SetStallClockForTesting(nullptr).
+void UseFastStallClock();
 
 class LoaderTest : public ::testing::Test {
 protected:
