@@ -61,12 +61,7 @@ std::string WriteLineFile(const std::vector<std::string>& records) {
 
 std::thread StartWorker(const std::string& path, std::size_t records) {
     loaderState.TotalRecords = static_cast<std::uint32_t>(records);
-    loaderState.LinesSent = 0;
-    loaderState.TransferActive = true;
-    loaderState.LastOutcome = TransferOutcome::Running;
-    loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
-    return std::thread(TransferWorker, WidenAnsi(path), WidenAnsi(LoaderPort),
-                       loaderState.TransferNumber.load());
+    return StartTransferWorker(WidenAnsi(path), WidenAnsi(LoaderPort)).thread;
 }
 
 bool Sent() {
@@ -131,7 +126,7 @@ int Lead(std::size_t count, unsigned baud) {
 
     SimulatedController::Options options;
     options.device = ControllerDevice;
-    options.baud = baud;
+    options.lineBytesPerSecond = baud / 10.0; // 8N1: ten bits a byte
     SimulatedController controller(options);
     std::thread worker = StartWorker(path, count);
     long largest = 0;
@@ -144,8 +139,8 @@ int Lead(std::size_t count, unsigned baud) {
     }
     worker.join();
     const bool arrived = controller.WaitForBytes(count * RecordBytes, 60s);
-    std::printf("lead at %u baud over %zu records: at most %ld bytes (%.1f records)\n", baud,
-                count, largest, static_cast<double>(largest) / RecordBytes);
+    std::printf("lead at %u baud over %zu records: at most %ld bytes (%.1f records)\n", baud, count,
+                largest, static_cast<double>(largest) / RecordBytes);
     return Sent() && arrived ? 0 : 1;
 }
 

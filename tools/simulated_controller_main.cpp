@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -23,9 +25,16 @@ int main(int argc, char** argv) {
     SimulatedController::Options options;
     options.device = argv[1];
     if (argc == 3) {
-        options.baud = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+        options.lineBytesPerSecond = std::strtod(argv[2], nullptr) / 10; // 8N1: ten bits a byte
     }
-    SimulatedController controller(options);
+    std::unique_ptr<SimulatedController> started;
+    try {
+        started = std::make_unique<SimulatedController>(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "simulated-controller: %s\n", e.what());
+        return 1;
+    }
+    SimulatedController& controller = *started;
     std::printf("ready\n");
     std::fflush(stdout);
 
