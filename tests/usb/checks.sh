@@ -50,9 +50,10 @@ plug() {
     wait_for '[[ -c /dev/ttyACM0 && -c /dev/ttyGS0 ]]' 100
 }
 
+# Unplugged: the tty goes first, the USB device's entry a little later.
 unplug() {
     echo "" >$gadget/UDC
-    wait_for '[[ ! -e /dev/ttyACM0 ]]' 100
+    wait_for '[[ ! -e /dev/ttyACM0 && ! -e /sys/bus/usb/devices/1-1 ]]' 100
 }
 
 # The ids of the running processes called $1.
@@ -151,34 +152,39 @@ fi
 # by the gadget.
 start_far_side() {
     rm -f /tmp/far.in /tmp/far.out
-    mkfifo /tmp/far.in
-    "$build/simulated-controller" /dev/ttyGS0 "$@" </tmp/far.in >/tmp/far.out 2>&1 &
+    mkfifo /tmp/far.in /tmp/far.out
+    "$build/simulated-controller" /dev/ttyGS0 "$@" </tmp/far.in >/tmp/far.out 2>>"$results/far-side.log" &
     far_side=$!
-    exec {far_in}>/tmp/far.in
-    wait_for 'grep -q "^ready" /tmp/far.out' 100 || echo "    the simulated controller did not start:" \
-        "$(cat /tmp/far.out)"
+    exec {far_in}>/tmp/far.in {far_out}</tmp/far.out
+    local ready
+    read -r -t 30 ready <&"$far_out"
+    [[ $ready == ready ]] || echo "    the simulated controller did not start: $ready"
 }
 # Sends a request to the far side and prints its answer.
 far_side_asked() {
-    local lines
-    lines=$(wc -l </tmp/far.out)
+    local answer
     echo "$*" >&"$far_in"
-    wait_for "[[ \$(wc -l </tmp/far.out) -gt $lines ]]" 100
-    tail -n 1 /tmp/far.out
+    read -r -t 30 answer <&"$far_out"
+    echo "$answer"
 }
 # Bytes the controller has taken from the line.
 far_side_taken() {
     local answer
-    answer=$(far_side_asked taken)
+    echo taken >&"$far_in"
+    read -r -t 30 answer <&"$far_out"
     echo "${answer#taken }"
 }
 stop_far_side() {
-    exec {far_in}>&-
+    exec {far_in}>&- {far_out}<&-
     wait "$far_side"
 }
 # Waits up to $2 tenths of a second until the controller has taken $1 bytes.
 wait_for_taken() {
-    wait_for "[[ \$(far_side_taken) -ge $1 ]]" "$2"
+    local tries=$2
+    until (($(far_side_taken) >= $1)); do
+        ((tries-- > 0)) || return 1
+        sleep 0.1
+    done
 }
 
 # Sends $1 with qvx-flash to ttyACM0 and compares what the controller read with $2, the
@@ -235,19 +241,22 @@ head -n 3000 /tmp/flow.hex >/tmp/flow.wire
 send_and_hold /tmp/flow.hex
 sleep 1 # what the drivers hold still drains
 taken_held=$(far_side_taken)
-sleep 2
+sleep 1.5
 taken_later=$(far_side_taken)
 far_side_asked release >/dev/null
+held_for=$(echo "$(clock) - $since" | bc)
 wait_for_sender 60
 wait_for_taken "$(stat -c %s /tmp/flow.wire)" 100
 far_side_asked save /tmp/received >/dev/null
 stop_far_side
+cp /tmp/send.out /tmp/flow.out
 if [[ $status == 0 && $taken_held == "$taken_later" ]] && cmp -s /tmp/received /tmp/flow.wire; then
-    pass "XOFF held 3 s and released: the flow stood at $taken_held bytes, then all" \
+    pass "XOFF held $held_for s and released: the flow stood at $taken_held bytes, then all" \
         "$(stat -c %s /tmp/flow.wire) bytes arrived exactly"
 else
-    fail "XOFF held and released: status $status; taken $taken_held then $taken_later;" \
-        "$(stat -c %s /tmp/received) of $(stat -c %s /tmp/flow.wire) bytes"
+    fail "XOFF held $held_for s and released: status $status; taken $taken_held then" \
+        "$taken_later; $(stat -c %s /tmp/received) of $(stat -c %s /tmp/flow.wire) bytes;" \
+        "$(grep -v 'Line #' /tmp/flow.out | tail -n 3 | tr '\n' ' ')"
 fi
 
 send_and_hold /tmp/flow.hex
