@@ -131,10 +131,15 @@ int Lead(std::size_t count, unsigned baud) {
     std::thread worker = StartWorker(path, count);
     long largest = 0;
     while (loaderState.TransferActive.load()) {
-        // The controller first: a count read after it can only overstate the lead.
-        const long read = static_cast<long>(controller.BytesTaken());
+        // The count read between two readings of the controller: a sample for which this
+        // thread was held up long enough for the controller to move on is passed over,
+        // since it would overstate the lead.
+        const long readBefore = static_cast<long>(controller.BytesTaken());
         const long counted = static_cast<long>(loaderState.LinesSent.load() * RecordBytes);
-        largest = std::max(largest, counted - read);
+        const long readAfter = static_cast<long>(controller.BytesTaken());
+        if (readAfter - readBefore <= static_cast<long>(RecordBytes)) {
+            largest = std::max(largest, counted - readBefore);
+        }
         std::this_thread::sleep_for(1ms);
     }
     worker.join();

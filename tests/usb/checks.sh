@@ -241,7 +241,7 @@ head -n 3000 /tmp/flow.hex >/tmp/flow.wire
 send_and_hold /tmp/flow.hex
 sleep 1 # what the drivers hold still drains
 taken_held=$(far_side_taken)
-sleep 1.5
+sleep 1
 taken_later=$(far_side_taken)
 far_side_asked release >/dev/null
 held_for=$(echo "$(clock) - $since" | bc)
