@@ -12,6 +12,10 @@ exec > >(tee "$results/checks.log") 2>&1
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export XDG_RUNTIME_DIR=/run/user/0
 mkdir -p -m 0700 $XDG_RUNTIME_DIR
+# Scratch files live in the guest's own memory; /tmp may be this machine's, read-only.
+scratch=/run/usb-checks
+mkdir -p -m 1777 $scratch
+export TMPDIR=$scratch
 
 failures=0
 # Each line carries the guest's clock, in seconds since it booted.
@@ -132,10 +136,10 @@ wait "$window_PID"
 
 # --- a user without access to the port -----------------------------------------------
 
-make_line_file /tmp/small.hex 20
-chmod 0644 /tmp/small.hex
-denied=$(cd /tmp && setpriv --reuid=65534 --regid=65534 --clear-groups \
-    "$build/qvx-flash" send --port ttyACM0 /tmp/small.hex 2>&1)
+make_line_file $scratch/small.hex 20
+chmod 0644 $scratch/small.hex
+denied=$(cd $scratch && setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$build/qvx-flash" send --port ttyACM0 $scratch/small.hex 2>&1)
 denied_status=$?
 echo "$denied" | sed 's/^/    | /'
 if [[ $denied_status -eq 1 && $denied == *"Could not open port"* && $denied == *"Error: 13"* ]]; then
@@ -151,11 +155,11 @@ fi
 # before the loader writes: bytes that arrive while nobody holds ttyGS0 open are dropped
 # by the gadget.
 start_far_side() {
-    rm -f /tmp/far.in /tmp/far.out
-    mkfifo /tmp/far.in /tmp/far.out
-    "$build/simulated-controller" /dev/ttyGS0 "$@" </tmp/far.in >/tmp/far.out 2>>"$results/far-side.log" &
+    rm -f $scratch/far.in $scratch/far.out
+    mkfifo $scratch/far.in $scratch/far.out
+    "$build/simulated-controller" /dev/ttyGS0 "$@" <$scratch/far.in >$scratch/far.out 2>>"$results/far-side.log" &
     far_side=$!
-    exec {far_in}>/tmp/far.in {far_out}</tmp/far.out
+    exec {far_in}>$scratch/far.in {far_out}<$scratch/far.out
     local ready
     read -r -t 30 ready <&"$far_out"
     [[ $ready == ready ]] || echo "    the simulated controller did not start: $ready"
@@ -195,20 +199,20 @@ send_exact() {
     output=$("$build/qvx-flash" send --port ttyACM0 "$file" 2>&1)
     status=$?
     wait_for_taken "$(stat -c %s "$wire")" 100
-    far_side_asked save /tmp/received >/dev/null
+    far_side_asked save $scratch/received >/dev/null
     stop_far_side
-    if [[ $status -eq 0 ]] && cmp -s /tmp/received "$wire"; then
+    if [[ $status -eq 0 ]] && cmp -s $scratch/received "$wire"; then
         pass "$what: $(wc -l <"$wire") records arrived byte-exactly"
     else
-        fail "$what: status $status, $(stat -c %s /tmp/received) of $(stat -c %s "$wire") bytes;" \
+        fail "$what: status $status, $(stat -c %s $scratch/received) of $(stat -c %s "$wire") bytes;" \
             "$(echo "$output" | tail -n 2 | tr '\n' ' ')"
     fi
 }
 
-make_line_file /tmp/firmware.hex 5000
-head -n 5000 /tmp/firmware.hex >/tmp/firmware.wire # the processor record comes last
-send_exact /tmp/firmware.hex /tmp/firmware.wire "line file of more than 4096 records"
-send_exact /tmp/firmware.bin /tmp/firmware.wire "its block copy"
+make_line_file $scratch/firmware.hex 5000
+head -n 5000 $scratch/firmware.hex >$scratch/firmware.wire # the processor record comes last
+send_exact $scratch/firmware.hex $scratch/firmware.wire "line file of more than 4096 records"
+send_exact $scratch/firmware.bin $scratch/firmware.wire "its block copy"
 
 # --- XON/XOFF from the controller ----------------------------------------------------
 
@@ -216,7 +220,7 @@ send_exact /tmp/firmware.bin /tmp/firmware.wire "its block copy"
 # the loader with XOFF once it has taken 10,000 bytes.
 send_and_hold() {
     start_far_side
-    "$build/qvx-flash" send --port ttyACM0 "$1" >/tmp/send.out 2>&1 &
+    "$build/qvx-flash" send --port ttyACM0 "$1" >$scratch/send.out 2>&1 &
     sender=$!
     wait_for_taken 10000 300
     far_side_asked hold >/dev/null
@@ -236,9 +240,9 @@ wait_for_sender() {
     fi
 }
 
-make_line_file /tmp/flow.hex 3000
-head -n 3000 /tmp/flow.hex >/tmp/flow.wire
-send_and_hold /tmp/flow.hex
+make_line_file $scratch/flow.hex 3000
+head -n 3000 $scratch/flow.hex >$scratch/flow.wire
+send_and_hold $scratch/flow.hex
 sleep 1 # what the drivers hold still drains
 taken_held=$(far_side_taken)
 sleep 1
@@ -246,26 +250,26 @@ taken_later=$(far_side_taken)
 far_side_asked release >/dev/null
 held_for=$(echo "$(clock) - $since" | bc)
 wait_for_sender 60
-wait_for_taken "$(stat -c %s /tmp/flow.wire)" 100
-far_side_asked save /tmp/received >/dev/null
+wait_for_taken "$(stat -c %s $scratch/flow.wire)" 100
+far_side_asked save $scratch/received >/dev/null
 stop_far_side
-cp /tmp/send.out /tmp/flow.out
-if [[ $status == 0 && $taken_held == "$taken_later" ]] && cmp -s /tmp/received /tmp/flow.wire; then
+cp $scratch/send.out $scratch/flow.out
+if [[ $status == 0 && $taken_held == "$taken_later" ]] && cmp -s $scratch/received $scratch/flow.wire; then
     pass "XOFF held $held_for s and released: the flow stood at $taken_held bytes, then all" \
-        "$(stat -c %s /tmp/flow.wire) bytes arrived exactly"
+        "$(stat -c %s $scratch/flow.wire) bytes arrived exactly"
 else
     fail "XOFF held $held_for s and released: status $status; taken $taken_held then" \
-        "$taken_later; $(stat -c %s /tmp/received) of $(stat -c %s /tmp/flow.wire) bytes;" \
-        "$(grep -v 'Line #' /tmp/flow.out | tail -n 3 | tr '\n' ' ')"
+        "$taken_later; $(stat -c %s $scratch/received) of $(stat -c %s $scratch/flow.wire) bytes;" \
+        "$(grep -v 'Line #' $scratch/flow.out | tail -n 3 | tr '\n' ' ')"
 fi
 
-send_and_hold /tmp/flow.hex
+send_and_hold $scratch/flow.hex
 wait_for_sender 30
 far_side_asked release >/dev/null
 stop_far_side
-grep -v 'Line #' /tmp/send.out | sed 's/^/    | /' | tail -n 3
-if [[ $status == 1 ]] && grep -q "Timeout while sending" /tmp/send.out &&
-    grep -q "Programming Failed" /tmp/send.out; then
+grep -v 'Line #' $scratch/send.out | sed 's/^/    | /' | tail -n 3
+if [[ $status == 1 ]] && grep -q "Timeout while sending" $scratch/send.out &&
+    grep -q "Programming Failed" $scratch/send.out; then
     pass "XOFF held past the stall time-out: reported as a failure, exit after $ended s"
 else
     fail "XOFF held past the stall time-out: exit status $status"
@@ -273,17 +277,17 @@ fi
 
 # --- unplugged in the middle of a transfer -------------------------------------------
 
-make_line_file /tmp/long.hex 20000
+make_line_file $scratch/long.hex 20000
 start_far_side
-"$build/qvx-flash" send --port ttyACM0 /tmp/long.hex >/tmp/unplug.out 2>&1 &
+"$build/qvx-flash" send --port ttyACM0 $scratch/long.hex >$scratch/unplug.out 2>&1 &
 sender=$!
 wait_for_taken 20000 300
 unplug
 since=$(clock)
 wait_for_sender 30
 stop_far_side
-sed 's/^/    | /' /tmp/unplug.out | grep -v 'Line #' | tail -n 4
-if [[ $status == 1 ]] && grep -q "Programming Failed" /tmp/unplug.out; then
+sed 's/^/    | /' $scratch/unplug.out | grep -v 'Line #' | tail -n 4
+if [[ $status == 1 ]] && grep -q "Programming Failed" $scratch/unplug.out; then
     pass "unplugged mid-transfer: qvx-flash reports a failure and exits after $ended s"
 else
     fail "unplugged mid-transfer: exit status $status"
@@ -296,9 +300,9 @@ fi
 plug
 again=$("$build/qvx-flash" list 2>&1)
 if [[ $again == *"Port: ttyACM0"* ]]; then
-    make_line_file /tmp/after.hex 300
-    head -n 300 /tmp/after.hex >/tmp/after.wire
-    send_exact /tmp/after.hex /tmp/after.wire "plugged in again, scanned and sent"
+    make_line_file $scratch/after.hex 300
+    head -n 300 $scratch/after.hex >$scratch/after.wire
+    send_exact $scratch/after.hex $scratch/after.wire "plugged in again, scanned and sent"
 else
     fail "plugged in again: qvx-flash list says $again"
 fi
