@@ -126,7 +126,7 @@ timeout --kill-after=10 "$boot_timeout" qemu-system-x86_64 \
     </dev/null >"$vm_dir/qemu.log" 2>&1
 qemu_status=$?
 set -e
-cat "$results/checks.log" 2>/dev/null || true
+grep -v '^\[ *[0-9.]*\] reboot: ' "$console" 2>/dev/null || true
 echo "usb-vm: QEMU ran $(($(date +%s) - started)) s"
 if ((qemu_status == 124 || qemu_status == 137)); then
     tail -n 30 "$console" >&2 || true
