@@ -128,21 +128,19 @@ qemu_status=$?
 set -e
 grep -v '^\[ *[0-9.]*\] reboot: ' "$console" 2>/dev/null || true
 echo "usb-vm: QEMU ran $(($(date +%s) - started)) s"
+booted=false
+grep -q '^usb-vm-guest: booted' "$console" 2>/dev/null && booted=true
 if ((qemu_status == 124 || qemu_status == 137)); then
-    tail -n 30 "$console" >&2 || true
-    fail "the guest did not finish within ${boot_timeout} s (console above, in $console)"
+    $booted || fail "the guest did not boot within ${boot_timeout} s (its console: $console)"
+    fail "the checks in the guest did not finish within ${boot_timeout} s (console above)"
 fi
 if ((qemu_status != 0)); then
     cat "$vm_dir/qemu.log" >&2
     fail "QEMU failed (status $qemu_status)"
 fi
-if ! grep -q '^usb-vm-guest: booted' "$console"; then
-    tail -n 30 "$console" >&2 || true
-    fail "the guest did not boot (console above, in $console)"
-fi
+$booted || fail "the guest did not boot (console above, in $console)"
 status=$(sed -n 's/^usb-vm-guest: exit status \([0-9]*\).*/\1/p' "$console" | tail -n 1)
 if [[ -z $status ]]; then
-    tail -n 30 "$console" >&2 || true
     fail "the guest stopped without an exit status (console above, in $console)"
 fi
 exit "$status"
