@@ -7,21 +7,21 @@
 //                 bytes the controller has taken (goal: one record at most).
 #include "../app/LoaderState.h"
 #include "../platform/debug_output.h"
+#include "../platform/serial_port.h"
 #include "../platform/text.h"
 #include "../programming/TransferWorker.h"
 #include "../simulator/SimulatedController.h"
+#include "../tests/support/BusyCores.h"
 
-#include "../platform/serial_port.h"
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -103,18 +103,6 @@ int Throughput(std::size_t count) {
     return 0;
 }
 
-// Keeps one core busy until it is killed.
-pid_t StartBusyProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        volatile unsigned long spin = 0;
-        for (;;) {
-            spin = spin + 1;
-        }
-    }
-    return pid;
-}
-
 // Sends `count` records to a controller behind a 9600-baud line and reports how busy the
 // line was and how far the count ran ahead of what the controller had taken.
 int Link(std::size_t count, bool busy) {
@@ -136,9 +124,9 @@ int Link(std::size_t count, bool busy) {
             static_cast<long>(countedBytes) - static_cast<long>(controller.BytesTaken());
         largestLead = std::max(largestLead.load(), lead);
     });
-    std::vector<pid_t> busyProcesses;
+    std::unique_ptr<BusyCores> otherWork;
     if (busy) {
-        busyProcesses = {StartBusyProcess(), StartBusyProcess()};
+        otherWork = std::make_unique<BusyCores>();
     }
     loaderState.LinesSent = 0;
     loaderState.TransferActive = true;
@@ -152,10 +140,7 @@ int Link(std::size_t count, bool busy) {
     const bool all = controller.WaitForBytes(wire.size(), 600s);
     const double onTheLink = std::chrono::duration<double>(Clock::now() - first).count();
     worker.join();
-    for (const pid_t pid : busyProcesses) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    otherWork.reset();
     SetDebugOutputHook([](const std::wstring&) {});
     const double needed = static_cast<double>(wire.size() - 1) / 960.0;
     std::printf("%s machine, %zu records (%zu bytes) at 9600 baud\n", busy ? "busy" : "idle", count,

@@ -29,7 +29,9 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     std::string sendFile;
     std::string port;
     auto* send = app.add_subcommand("send", "Send a firmware file to the controller");
-    send->add_option("--port", port, "Port name under /dev, such as ttyACM0 (default: discovery)");
+    send->add_option("-p,--port", port,
+                     "The controller's port: NAME, /dev/NAME or \\\\.\\NAME, such as ttyACM0 "
+                     "(default: found as \"Scan for Controller\" does)");
     send->add_option("FILE", sendFile, "The firmware file (.hex or .bin)")->required();
 
     try {
@@ -64,6 +66,9 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
         } else {
             status = ScanCommand(scanFile, out, err) ? 0 : 1;
         }
+    } else if (send->parsed() && send->count("--port") > 0 && port.empty()) {
+        std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
+        status = 2;
     } else if (send->parsed()) {
         status = SendCommand(sendFile, port, out, err);
     }

@@ -1,25 +1,40 @@
-// The progress of a transfer on a terminal: one line updated in place, or, when the
-// output is not a terminal, a plain line at most once a second.
+// The progress of a transfer on a terminal: one line updated in place that fits the
+// terminal's width, or, when the output is not a terminal, a plain line at most once a
+// second.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <string>
 
 class ProgressLine {
 public:
-    ProgressLine(std::FILE* stream, bool terminal);
+    // `columns` 0 asks the terminal for its width.
+    ProgressLine(std::FILE* stream, bool terminal, int columns = 0);
     void Show(std::uint32_t sent, std::uint32_t total);
     void Finish(std::uint32_t sent, std::uint32_t total);
 
-private:
-    void Print(std::uint32_t sent, std::uint32_t total);
+    // The line as it would be shown, for a width of `columns`.
+    std::string Compose(std::uint32_t sent, std::uint32_t total, int columns) const;
 
+private:
     using Clock = std::chrono::steady_clock;
+    void Print(std::uint32_t sent, std::uint32_t total);
+    // Records a second over the last few seconds: the line's own pace, which slows
+    // down while the controller holds it with XOFF.
+    double Rate() const;
+
     std::FILE* stream;
     bool terminal;
-    Clock::time_point start = Clock::now();
+    int columns;
     Clock::time_point lastPrinted{};
     bool printedAny = false;
     std::uint32_t lastShown = 0xFFFFFFFF;
+    struct Sample {
+        Clock::time_point at;
+        std::uint32_t sent;
+    };
+    std::deque<Sample> samples;
 };

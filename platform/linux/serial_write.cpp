@@ -27,9 +27,12 @@ constexpr auto CheckInterval = 250ms;
 // carried the one before, so that the line never idles between records even when this
 // thread wakes late.
 constexpr auto HandOverAhead = 25ms;
-// A write returns the line time of this many bytes after the line has carried the bytes
-// before it, so that a far side reading at the same rate has surely taken them.
-constexpr std::size_t CarriedMarginBytes = 2;
+// A write returns a little after the line has carried the bytes before it, so that the
+// far side has surely taken them even when the kernel was slow to pass them on (as on a
+// loaded machine): this long, but at most this share of the new bytes' own line time,
+// so that they are still on their way when the next write comes and the line never idles.
+constexpr auto CarriedMargin = 30ms;
+constexpr double CarriedMarginShare = 0.8;
 // Polling period while a driver's output queue drains.
 constexpr auto DrainPoll = 1ms;
 
@@ -135,7 +138,7 @@ bool serial::IsPseudoTerminal(int fd) {
 
 BOOL serial::WaitUntilWritten(SerialPort& port) {
     if (port.pseudoTerminal) {
-        return Wait(port, Until::Time, port.lineFreeAt + LineTime(port, CarriedMarginBytes));
+        return Wait(port, Until::Time, port.lineFreeAt + CarriedMargin);
     }
     return Wait(port, Until::Drained);
 }
@@ -198,7 +201,10 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
     // Synchronous: return once what was written has left the driver. A pseudo-terminal
     // keeps the newest buffer on the line, at most one record ahead of what it carried.
     if (port->pseudoTerminal) {
-        return Wait(*port, Until::Time, carriedBefore + LineTime(*port, CarriedMarginBytes));
+        const auto ownLineTime =
+            std::chrono::duration_cast<Clock::duration>(LineTime(*port, done) * CarriedMarginShare);
+        const Clock::duration margin = std::min<Clock::duration>(CarriedMargin, ownLineTime);
+        return Wait(*port, Until::Time, std::max(carriedBefore, Clock::now()) + margin);
     }
     return Wait(*port, Until::Drained);
 }

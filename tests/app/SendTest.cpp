@@ -1,9 +1,10 @@
 #include "../../app/Progress.h"
 #include "../../app/resource.h"
-#include "../../platform/stall_clock.h"
 #include "../../platform/message_box.h"
 #include "../../platform/qt/window_handle.h"
+#include "../../platform/stall_clock.h"
 #include "../../platform/text.h"
+#include "../../programming/PortChannel.h"
 #include "simulator/SimulatedController.h"
 #include "support/TempDir.h"
 #include "support/WindowTestFixture.h"
@@ -82,16 +83,23 @@ protected:
 
 TEST_F(Send, TheWholeRoad) {
     // The controller holds the loader with XOFF part of the way, so that the window is
-    // seen in the middle of the transfer; the test lets it go on after a few polls.
+    // seen in the middle of the transfer; the test lets it go on after a few polls. Its
+    // firmware drains its buffer slower than its line carries, guarding it with XOFF.
     SimulatedController::Options options;
     options.holdAfterBytes = 2000;
+    options.lineBytesPerSecond = 960 * TestLineRateScale;
+    options.receiveBufferBytes = 512;
+    options.xoffAtBytes = 256;
+    options.drainBytesPerSecond = 600 * TestLineRateScale;
     SimulatedController controller(options);
-    const std::string content = Records(20000);
+    const std::string content = Records(3000);
     Ready(controller, content + ";PIC18F4550\n");
     EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
 
     std::vector<std::wstring> lineTexts;
     std::vector<std::wstring> percentTexts;
+    std::wstring heldText;
+    std::wstring heldPercent;
     bool programmingView = false;
     Sampler sampler(100ms, [&] {
         if (!loaderState.TransferActive.load()) {
@@ -106,55 +114,71 @@ TEST_F(Send, TheWholeRoad) {
             Control(IDC_STATUS_TEXT).GetWindowText() == L"Programming Controller" &&
             Control(IDC_WARNING_TEXT).GetWindowText() ==
                 L"DO NOT UNPLUG POWER OR USB CABLE UNTIL FINISHED!!";
-        if (lineTexts.size() == 5) {
+        // Let it go on once it has been held for a few polls.
+        if (heldText.empty() && lineTexts.size() >= 5 &&
+            controller.Received().size() >= options.holdAfterBytes) {
+            heldText = lineTexts.back();
+            heldPercent = percentTexts.back();
             controller.Release();
         }
     });
     Click(IDC_SEND);
 
     EXPECT_TRUE(programmingView);
-    ASSERT_GE(lineTexts.size(), 5u);
-    const std::wstring held = lineTexts[4];
-    EXPECT_EQ(held.rfind(L"Line #: ", 0), 0u);
-    const int line = std::stoi(held.substr(8));
+    ASSERT_FALSE(heldText.empty());
+    EXPECT_EQ(heldText.rfind(L"Line #: ", 0), 0u);
+    const int line = std::stoi(heldText.substr(8));
     EXPECT_GT(line, 0);
-    EXPECT_LT(line, 20000);
-    EXPECT_EQ(percentTexts[4], ProgressOf(static_cast<std::uint32_t>(line), 20000).percentText);
+    EXPECT_LT(line, 3000);
+    EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 3000).percentText);
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
-    EXPECT_EQ(loaderState.LinesSent.load(), 20000u);
+    EXPECT_EQ(controller.BytesLost(), 0u);
+    EXPECT_EQ(loaderState.LinesSent.load(), 3000u);
     ExpectFinishedView(Complete);
     EXPECT_TRUE(MessageBoxes().empty());
 }
 
-TEST_F(Send, PortThatCannotBeOpenedEndsInTheFailedView) {
-    UseFastStallClock();
+TEST_F(Send, PortThatCannotBeOpenedEndsAtOnceInTheFailedView) {
+    // The real stall clock: a transfer that waited for its stall would show its box.
     WithController(L"ttyNoSuchPort7");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));
     Click(IDC_OPEN_FILE);
     Click(IDC_SEND);
     const auto boxes = MessageBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"Could not open port\nError: 2");
-    EXPECT_EQ(boxes[1].rfind(L"Timeout while sending data from Line: 0\nof file: ", 0), 0u);
     ExpectFinishedView(Failed);
 }
 
 TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
     UseFastStallClock();
+    // A controller that never sends XON.
     SimulatedController controller;
     controller.Hold();
     Ready(controller, Records(3000));
+    // The transfer has been stopped by the time its time-out box is up.
+    bool activeWhileBoxOpen = true;
+    SetMessageBoxHandler([&](const std::wstring&) {
+        activeWhileBoxOpen = loaderState.TransferActive.load();
+        return IDOK;
+    });
     Click(IDC_SEND);
-    const auto boxes = MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind(L"Timeout while sending data from Line: 0\nof file: ", 0), 0u);
+    EXPECT_FALSE(activeWhileBoxOpen);
     ExpectFinishedView(Failed);
-    controller.Release(); // the given-up worker goes on, and leaves the state alone
-    std::this_thread::sleep_for(200ms);
+    // The given-up worker lets go of the port within a second, leaving the state alone,
+    // and the port can be used again.
+    for (int i = 0; i < 100 && controller.Closes() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(controller.Closes(), 1);
+    PortChannel again{controller.PortName()};
+    ASSERT_TRUE(OpenControllerPort(again));
+    CloseControllerPort(again);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+    EXPECT_EQ(controller.Received(), "");
 }
 
 TEST_F(Send, HangUpInTheMiddleEndsInTheFailedView) {
@@ -200,9 +224,10 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
     SimulatedController::Options options;
     options.holdAfterBytes = 2000;
     SimulatedController controller(options);
-    const std::string content = Records(20000);
+    const std::string content = Records(3000);
     Ready(controller, content + ";PIC\n");
     int ticks = 0;
+    bool released = false;
     Sampler sampler(100ms, [&] {
         if (!loaderState.TransferActive.load()) {
             return;
@@ -225,7 +250,8 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
                 window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             QCoreApplication::postEvent(window, new QCloseEvent());
         }
-        if (ticks == 4) {
+        if (ticks >= 4 && !released && controller.Received().size() >= 2000) {
+            released = true; // once it has been held
             controller.Release();
         }
     });

@@ -1,9 +1,12 @@
 #include "../../cli/FlashCommand.h"
 #include "../../app/LoaderState.h"
-#include "../../platform/stall_clock.h"
+#include "../../cli/ProgressLine.h"
 #include "../../platform/linux/simulated_usb_devices.h"
 #include "../../platform/linux/sysfs_usb_devices.h"
+#include "../../platform/serial_port.h"
+#include "../../platform/stall_clock.h"
 #include "simulator/SimulatedController.h"
+#include "support/LoaderTest.h"
 #include "support/TempDir.h"
 #include "support/WindowTestFixture.h"
 
@@ -11,10 +14,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -53,8 +61,10 @@ protected:
     void SetUp() override {
         ResetLoaderState();
         UseUsbDeviceSource(devices);
+        SetLineRateScaleForTesting(TestLineRateScale);
     }
     void TearDown() override {
+        SetLineRateScaleForTesting(1);
         UseUsbDeviceSource(nullptr);
         SetStallClockForTesting(nullptr);
     }
@@ -142,13 +152,13 @@ TEST_F(FlashCommand, SendFindsTheControllerAsTheWindowDoes) {
 }
 
 TEST_F(FlashCommand, FailureRoadsExitWithOne) {
-    UseFastStallClock();
-    // A port that cannot be opened.
+    // A port that cannot be opened: at once, with no stall.
     Result r = Flash({"send", "--port", "ttyNoSuchPort5", dir.Write("fw.hex", "A\nB\n").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Could not open port\nError: 2\n"), std::string::npos);
-    EXPECT_NE(r.err.find("Timeout while sending data from Line: 0"), std::string::npos);
+    EXPECT_EQ(r.err.find("Timeout while sending data"), std::string::npos);
     EXPECT_NE(r.out.find(Failed), std::string::npos);
+    UseFastStallClock();
 
     // A controller that holds XOFF past the stall time-out.
     {
@@ -265,4 +275,178 @@ TEST_F(FlashCommand, UsageHelpAndVersion) {
     r = Flash({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("send"), std::string::npos);
+}
+
+TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {
+    SimulatedController controller;
+    const std::string pts = PortOf(controller);
+    const fs::path file = dir.Write("fw.hex", "A\nB\n;PIC\n");
+    std::string sent;
+    for (const std::string& form : {pts, "/dev/" + pts, "\\\\.\\" + pts}) {
+        SCOPED_TRACE(form);
+        const Result r = Flash({"send", "-p", form, file.string()});
+        EXPECT_EQ(r.status, 0);
+        sent += "A\nB\n";
+    }
+    ASSERT_TRUE(controller.WaitForBytes(sent.size(), 2s));
+
+    // A link under /dev that leads elsewhere, when this user may make one.
+    const fs::path link = "/dev/qvx-flash-test-link";
+    std::error_code ec;
+    fs::create_symlink(dir.Write("plain", "not a port"), link, ec);
+    struct Case {
+        std::string port;
+        int status;
+        const char* problem;
+    };
+    std::vector<Case> cases = {{"../etc/passwd", 2, "not a port name"},
+                               {"pts/../null", 2, "not a port name"},
+                               {"/tmp/ttyACM0", 2, "not a port under /dev"},
+                               {"/dev/../tmp/x", 2, "not a port name"},
+                               {"null", 1, "not a serial port"},
+                               {"/dev/shm", 1, "not a character device"}};
+    if (!ec) {
+        cases.push_back({link.filename().string(), 1, "leads out of /dev"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        const Result r = Flash({"send", "--port", c.port, file.string()});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, ""); // refused before the scan, so before anything is sent
+    }
+    fs::remove(link, ec);
+    const Result empty = Flash({"send", "--port", "", file.string()});
+    EXPECT_EQ(empty.status, 2);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(controller.Received(), sent);
+}
+
+TEST_F(FlashCommand, SigintAndSigtermStopTheTransferAndClosePortProperly) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        SimulatedController controller;
+        controller.Hold(); // never released
+        std::thread stop([signal] {
+            std::this_thread::sleep_for(400ms);
+            ::kill(::getpid(), signal);
+        });
+        const Result r =
+            Flash({"send", "--port", PortOf(controller), dir.Write("fw.hex", "A\nB\n").string()});
+        stop.join();
+        EXPECT_EQ(r.status, 128 + signal);
+        EXPECT_NE(r.out.find(Failed), std::string::npos);
+        EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"),
+                  std::string::npos);
+        // The port was closed, and left as it was found: not in exclusive mode.
+        for (int i = 0; i < 100 && controller.Closes() < controller.Opens(); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(controller.Closes(), controller.Opens());
+        const int slave = ::open(controller.DevicePath().c_str(), O_RDWR | O_NOCTTY);
+        int exclusive = 1;
+        ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0);
+        ::close(slave);
+    }
+}
+
+TEST_F(FlashCommand, AClosedOutputNeverEndsATransfer) {
+    SimulatedController controller;
+    std::string content;
+    for (int i = 0; i < 40; ++i) {
+        content += "R" + std::to_string(i) + "\n";
+    }
+    const fs::path file = dir.Write("fw.hex", content + ";PIC\n");
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ::close(output[0]); // as "| head" does once it has what it wants
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        const std::string port = PortOf(controller);
+        ::execl(QVX_FLASH_BINARY, "qvx-flash", "send", "--port", port.c_str(), file.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 2s));
+    EXPECT_EQ(controller.Received(), content);
+}
+
+// The one check at the real 9600 baud: the installed tool, the sample firmware, and a
+// controller whose firmware drains its buffer slower than its line carries.
+TEST_F(FlashCommand, EndToEndAtTheRealRate) {
+    SimulatedController::Options options;
+    options.lineBytesPerSecond = 960;
+    options.receiveBufferBytes = 512;
+    options.xoffAtBytes = 256;
+    options.xonAtBytes = 128;
+    options.drainBytesPerSecond = 700;
+    SimulatedController controller(options);
+    const fs::path sample = fs::path(VELKAR_SAMPLES_DIR) / "demo.hex";
+    const fs::path file = dir.path() / "demo.hex";
+    fs::copy_file(sample, file);
+    std::ifstream in(file);
+    std::string wire;
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    lines.pop_back(); // the last record, the processor's, is not sent
+    for (const std::string& l : lines) {
+        wire += l + "\n";
+    }
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        const std::string port = PortOf(controller);
+        ::execl(QVX_FLASH_BINARY, "qvx-flash", "send", "--port", port.c_str(), file.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(out.find(Complete), std::string::npos);
+    // Complete means the controller has every byte: nothing is still on its way.
+    EXPECT_EQ(controller.Received(), wire);
+    EXPECT_EQ(controller.BytesLost(), 0u);
+}
+
+TEST(ProgressLine, FitsTheTerminalAndNeverShowsNotANumber) {
+    struct Case {
+        std::uint32_t sent;
+        std::uint32_t total;
+        int columns;
+    };
+    for (const Case& c :
+         {Case{0, 0, 80}, Case{5, 0, 50}, Case{123, 600, 50}, Case{600, 600, 50},
+          Case{4000000000u, 4294967295u, 50}, Case{12, 600, 20}, Case{12, 600, 200}}) {
+        SCOPED_TRACE(std::to_string(c.sent) + "/" + std::to_string(c.total) + " at " +
+                     std::to_string(c.columns));
+        ProgressLine progress(stderr, true, c.columns);
+        const std::string line = progress.Compose(c.sent, c.total, c.columns);
+        EXPECT_LT(static_cast<int>(line.size()), c.columns);
+        EXPECT_EQ(line.find("nan"), std::string::npos);
+        EXPECT_EQ(line.find("inf"), std::string::npos);
+        EXPECT_EQ(line.rfind("Line #: " + std::to_string(c.sent), 0), 0u);
+    }
 }

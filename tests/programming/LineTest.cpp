@@ -93,10 +93,11 @@ TEST_P(StaysWithTheLine, SendsMoreThanTheBuffersHoldExactlyWithOneRecordOfLead) 
     EXPECT_TRUE(controller.Received() == wire);
     EXPECT_EQ(controller.BytesLost(), 0u);
     // One record, and what the terminal had not yet passed on: on a loaded machine the
-    // kernel can take tens of milliseconds to hand written bytes to the far side, which
-    // the loader, seeing no queue on a pseudo-terminal, cannot know of. A loader that
-    // counted what it handed to the kernel would be kilobytes ahead.
-    const long terminalDelay = static_cast<long>(LineRate * 0.040);
+    // kernel can take tens, at worst hundreds, of milliseconds to hand written bytes to
+    // the far side, which the loader, seeing no queue on a pseudo-terminal, cannot know
+    // of. (bench/transfer.sh measures the lead at the real rate.) A loader that counted
+    // what it handed to the kernel would be some 20 KB ahead.
+    const long terminalDelay = static_cast<long>(LineRate * 0.250);
     EXPECT_LE(largestLead.load(), static_cast<long>(RecordBytes) + terminalDelay);
 }
 

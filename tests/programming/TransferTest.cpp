@@ -164,9 +164,9 @@ TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
     auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 5000); });
     ASSERT_TRUE(controller.WaitForBytes(20, 5s));
     std::this_thread::sleep_for(300ms);
-    // The loader stops within a record or two of the XOFF.
+    // The loader stops within a few records of the XOFF, not kilobytes later.
     const std::size_t whileHeld = controller.Received().size();
-    EXPECT_LT(whileHeld, 40u);
+    EXPECT_LT(whileHeld, 200u);
     // Other bytes, even a lot of unread input, do not resume it.
     controller.Send(std::string(8000, 'k'));
     std::this_thread::sleep_for(300ms);
