@@ -243,9 +243,9 @@ wait_for_sender() {
 make_line_file $scratch/flow.hex 3000
 head -n 3000 $scratch/flow.hex >$scratch/flow.wire
 send_and_hold $scratch/flow.hex
-sleep 1 # what the drivers hold still drains
+sleep 0.5 # what the drivers hold still drains
 taken_held=$(far_side_taken)
-sleep 1
+sleep 0.5
 taken_later=$(far_side_taken)
 far_side_asked release >/dev/null
 held_for=$(echo "$(clock) - $since" | bc)
