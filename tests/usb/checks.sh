@@ -243,8 +243,14 @@ wait_for_sender() {
 make_line_file $scratch/flow.hex 3000
 head -n 3000 $scratch/flow.hex >$scratch/flow.wire
 send_and_hold $scratch/flow.hex
-sleep 0.5 # what the drivers hold still drains
+# What the drivers hold still drains; then the flow must stand still.
 taken_held=$(far_side_taken)
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.2
+    previous=$taken_held
+    taken_held=$(far_side_taken)
+    [[ $taken_held == "$previous" ]] && break
+done
 sleep 0.5
 taken_later=$(far_side_taken)
 far_side_asked release >/dev/null
