@@ -26,6 +26,9 @@ struct LoaderState {
     // Set by the scan: the number of the first line too long to send whole, or 0 when
     // the whole file can be sent. Owned by the window's thread.
     std::uint32_t UnsendableLine = 0;
+    // Set by the scan: the file cannot be sent whole (a line too long, more records
+    // than the count holds, or a read that failed). Owned by the window's thread.
+    bool FileCannotBeSentWhole = false;
 
     // Which transfer may write the shared fields: a worker that was given up after a
     // stall finds a newer number here and leaves the fields alone.

@@ -8,18 +8,43 @@
 #include "LoaderState.h"
 #include "SendRule.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::size_t MessageBufferLength = 255;
 
-void ReportUnsendableFile(std::uint32_t line) {
-    wchar_t message[MessageBufferLength] = {};
-    swprintf_s(message, MessageBufferLength,
-               L"Line %u of this file is longer than 99 characters.\n"
-               L"The file cannot be sent whole. Choose another file.",
-               static_cast<unsigned>(line));
+void Report(const wchar_t* message) {
     OutputDebugStringW(message);
     AfxMessageBox(message, MB_OK);
+}
+
+// Tells the user why the chosen file cannot be sent whole.
+void ReportUnsendableFile(const ScanReport& report) {
+    wchar_t message[MessageBufferLength] = {};
+    if (report.readError != 0) {
+        swprintf_s(message, MessageBufferLength,
+                   L"The file could not be read (%s).\n"
+                   L"The file cannot be sent whole. Choose another file.",
+                   WidenAnsi(std::strerror(report.readError)).c_str());
+    } else if (report.tooLongLine != 0) {
+        swprintf_s(message, MessageBufferLength,
+                   L"Line %u of this file is longer than 99 characters.\n"
+                   L"The file cannot be sent whole. Choose another file.",
+                   static_cast<unsigned>(report.tooLongLine));
+    } else {
+        swprintf_s(message, MessageBufferLength,
+                   L"This file holds more than 4294967295 records.\n"
+                   L"The file cannot be sent whole. Choose another file.");
+    }
+    Report(message);
+}
+
+// The window has no place for it: the reason goes to the debugger output.
+void TraceBlockCopyFailure(const std::wstring& failure) {
+    wchar_t message[MessageBufferLength] = {};
+    swprintf_s(message, MessageBufferLength, L"Block copy not written: %s\n", failure.c_str());
+    OutputDebugStringW(message);
 }
 
 } // namespace
@@ -47,12 +72,16 @@ void CQVXBootloaderDlg::OnOpenFile() {
         const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
 
         m_ProcessorText.ShowWindow(SW_SHOW);
-        const std::wstring processor = ScanFirmwareFile(copyPath, copyWanted);
+        ScanReport report;
+        const std::wstring processor = ScanFirmwareFile(copyPath, copyWanted, &report);
         m_ProcessorText.SetWindowText(processor.c_str());
+        if (!report.blockCopyFailure.empty()) {
+            TraceBlockCopyFailure(report.blockCopyFailure);
+        }
 
-        if (loaderState.UnsendableLine != 0) {
+        if (loaderState.FileCannotBeSentWhole) {
             m_SendButton.EnableWindow(FALSE);
-            ReportUnsendableFile(loaderState.UnsendableLine);
+            ReportUnsendableFile(report);
         } else if (SendRuleHolds()) {
             m_SendButton.EnableWindow(TRUE);
         }

@@ -5,7 +5,7 @@
 
 // A file was chosen and can be sent whole.
 inline bool FirmwareReadyToSend() {
-    return !loaderState.FirmwarePath.empty() && loaderState.UnsendableLine == 0;
+    return !loaderState.FirmwarePath.empty() && !loaderState.FileCannotBeSentWhole;
 }
 
 // A file ready to send, and a controller port that does not count as absent.

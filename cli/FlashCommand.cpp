@@ -2,12 +2,12 @@
 
 #include "../platform/debug_output.h"
 #include "../platform/message_box.h"
+#include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
+#include "FirmwareFileCheck.h"
 
 #include <CLI/CLI.hpp>
-
-#include <filesystem>
 
 namespace {
 
@@ -60,8 +60,8 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     if (list->parsed()) {
         status = ListCommand(out);
     } else if (scan->parsed()) {
-        if (!std::filesystem::is_regular_file(scanFile)) {
-            std::fprintf(err, "qvx-flash: %s: no such file\n", scanFile.c_str());
+        if (const std::string problem = FirmwareFileProblem(scanFile); !problem.empty()) {
+            Print(err, L"qvx-flash: " + WidenAnsi(problem));
             status = 1;
         } else {
             status = ScanCommand(scanFile, out, err) ? 0 : 1;

@@ -5,9 +5,12 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
-// What choosing FILE in "Open File" does; false when the file cannot be sent whole.
+// What choosing FILE in "Open File" does; false when the file cannot be sent whole or
+// its block copy was not written.
 bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);
@@ -22,12 +25,32 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err) {
         Print(out, L"Block copy: " + copyPath);
     }
     std::fflush(out);
-    if (report.tooLongLine != 0) {
+
+    bool whole = true;
+    if (report.readError != 0) {
+        Print(err, L"qvx-flash: " + WidenAnsi(file) + L": cannot be read (" +
+                       WidenAnsi(std::strerror(report.readError)) +
+                       L"); the file cannot be sent whole");
+        whole = false;
+    } else if (report.tooLongLine != 0) {
         std::fprintf(err,
                      "qvx-flash: line %u is longer than 99 characters; the file cannot be sent "
                      "whole\n",
                      report.tooLongLine);
-        return false;
+        whole = false;
+    } else if (report.tooManyRecords) {
+        std::fprintf(err,
+                     "qvx-flash: the file holds more than %u records; it cannot be sent whole\n",
+                     std::numeric_limits<std::uint32_t>::max());
+        whole = false;
+    } else if (loaderState.TotalRecords.load() == std::numeric_limits<std::uint32_t>::max()) {
+        Print(err, L"qvx-flash: " + WidenAnsi(file) +
+                       L": holds no records; choose a firmware file (.hex or .bin)");
+        whole = false;
     }
-    return true;
+    if (copyWanted && !report.blockCopyWritten && !report.blockCopyFailure.empty()) {
+        Print(err, L"qvx-flash: block copy not written: " + report.blockCopyFailure);
+        whole = false;
+    }
+    return whole;
 }

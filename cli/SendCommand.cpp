@@ -5,13 +5,13 @@
 #include "../programming/TransferWorker.h"
 #include "CommandOutput.h"
 #include "Commands.h"
+#include "FirmwareFileCheck.h"
 #include "PortArgument.h"
 #include "ProgressLine.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -53,8 +53,8 @@ private:
 
 int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
                 std::FILE* err) {
-    if (!std::filesystem::is_regular_file(file)) {
-        std::fprintf(err, "qvx-flash: %s: no such file\n", file.c_str());
+    if (const std::string problem = FirmwareFileProblem(file); !problem.empty()) {
+        Print(err, L"qvx-flash: " + WidenAnsi(problem));
         return 1;
     }
     if (portOption.empty()) {

@@ -1,18 +1,82 @@
 #include "FirmwareRecords.h"
 
+#include "../platform/path_name.h"
+
+#include <cerrno>
 #include <cstring>
+#include <system_error>
+
+namespace {
+
+// Where ".hex" starts in the file's own name, as an index into `path`, or npos.
+std::size_t HexInFileName(const std::wstring& path) {
+    const std::size_t name =
+        static_cast<std::size_t>(PathFindFileNameW(path.c_str()) - path.c_str());
+    return path.find(L".hex", name);
+}
+
+} // namespace
 
 bool IsLineFile(const std::wstring& path) {
-    return path.find(L".hex") != std::wstring::npos;
+    return HexInFileName(path) != std::wstring::npos;
 }
 
 std::wstring BlockCopyPath(const std::wstring& path) {
-    const std::size_t hex = path.find(L".hex");
+    const std::size_t hex = HexInFileName(path);
     if (hex == std::wstring::npos) {
         return {};
     }
     return path.substr(0, hex) + L".bin";
 }
+
+FirmwareFile::~FirmwareFile() = default;
+
+bool FirmwareFile::Open(const std::string& name) {
+    errno = 0;
+    if (file.open(name, std::ios::in | std::ios::binary) == nullptr) {
+        error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
+FirmwareFile::int_type FirmwareFile::underflow() {
+    if (!file.is_open() || error != 0) {
+        return traits_type::eof();
+    }
+    std::streamsize got = 0;
+    try {
+        got = file.sgetn(chunk, static_cast<std::streamsize>(sizeof chunk));
+    } catch (const std::ios_base::failure& failure) {
+        // The failure carries the errno of the read that failed.
+        const std::error_code code = failure.code();
+        const bool fromErrno =
+            code.category() == std::generic_category() || code.category() == std::system_category();
+        error = fromErrno && code.value() != 0 ? code.value() : EIO;
+    } catch (...) {
+        error = EIO;
+    }
+    if (got <= 0) {
+        // After a failed read the file stays at its end: nothing behind the gap may
+        // be taken for the rest of a record.
+        if (error == 0 && got < 0) {
+            error = EIO;
+        }
+        return traits_type::eof();
+    }
+    setg(chunk, chunk, chunk + got);
+    return traits_type::to_int_type(chunk[0]);
+}
+
+namespace {
+
+bool ReadFailed(const std::streambuf& in) {
+    const auto* file = dynamic_cast<const FirmwareFile*>(&in);
+    return file != nullptr && file->ReadError() != 0;
+}
+
+} // namespace
 
 LineRead ReadLineRecord(std::streambuf& in, char* buffer) {
     using Traits = std::streambuf::traits_type;
@@ -21,6 +85,11 @@ LineRead ReadLineRecord(std::streambuf& in, char* buffer) {
     for (;;) {
         const int c = in.sgetc();
         if (Traits::eq_int_type(c, Traits::eof())) {
+            if (tookAny && ReadFailed(in)) {
+                // A line cut short by a failed read is not a record.
+                buffer[stored] = '\0';
+                return LineRead::EndOfFile;
+            }
             break;
         }
         if (c == '\n') {

@@ -2,15 +2,21 @@
 
 #include "../app/LoaderState.h"
 #include "../platform/text.h"
-#include "BlockCopyWriter.h"
+#include "../platform/whole_file_writer.h"
 #include "FirmwareRecords.h"
 
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// The most records a file may hold: the count less one must stay clear of the
+// all-bits-set value that means "no record".
+constexpr std::uint64_t MostRecords = std::numeric_limits<std::uint32_t>::max();
+
+std::uint64_t countStart = 0;
 
 std::wstring TrimSemicolons(std::wstring text) {
     const std::size_t first = text.find_first_not_of(L';');
@@ -23,22 +29,24 @@ std::wstring TrimSemicolons(std::wstring text) {
 
 } // namespace
 
+void SetScanCountStartForTesting(std::uint64_t start) {
+    countStart = start;
+}
+
 std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport* report) {
     std::optional<std::string> processorRecord;
     const bool lineFile = IsLineFile(loaderState.FirmwarePath);
 
-    std::filebuf in;
-    const bool opened = in.open(FileSystemName(loaderState.FirmwarePath),
-                                std::ios::in | std::ios::binary) != nullptr;
+    FirmwareFile in;
+    const bool opened = in.Open(FileSystemName(loaderState.FirmwarePath));
 
-    std::unique_ptr<BlockCopyWriter> copy;
+    std::unique_ptr<WholeFileWriter> copy;
     if (writeCopy) {
-        copy = std::make_unique<BlockCopyWriter>(FileSystemName(copyPath));
+        copy = std::make_unique<WholeFileWriter>(copyPath);
     }
 
-    std::uint32_t counted = 0;
+    std::uint64_t counted = countStart;
     std::uint32_t tooLongLine = 0;
-    bool readWholeFile = opened;
     char buffer[RecordBufferBytes] = {};
 
     if (opened && lineFile) {
@@ -48,33 +56,38 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
                 break;
             }
             if (read == LineRead::TooLong) {
-                tooLongLine = counted + 1;
-                readWholeFile = false;
+                tooLongLine = counted < MostRecords ? static_cast<std::uint32_t>(counted + 1) : 0;
                 break;
             }
             if (copy) {
                 copy->Write(buffer, sizeof buffer);
             }
-            ++counted;
+            if (++counted > MostRecords) {
+                break;
+            }
             if (IsProcessorRecord(buffer, std::strlen(buffer))) {
                 processorRecord.emplace(buffer);
             }
         }
     } else if (opened) {
         while (ReadBlockRecord(in, buffer)) {
-            ++counted;
+            if (++counted > MostRecords) {
+                break;
+            }
             if (IsProcessorRecord(buffer, BlockTextLength(buffer))) {
                 processorRecord.emplace(buffer, BlockTextLength(buffer));
                 break;
             }
         }
     }
-    in.close();
+    const int readError = in.ReadError();
+    const bool tooManyRecords = counted > MostRecords;
+    const bool sendableWhole = readError == 0 && tooLongLine == 0 && !tooManyRecords;
 
     bool copyWritten = false;
     if (copy) {
-        // A block file never fills a copy; only a whole line file replaces one.
-        if (lineFile && readWholeFile) {
+        // A block file never fills a copy; only a line file read whole replaces one.
+        if (lineFile && sendableWhole) {
             copyWritten = copy->Commit();
         } else {
             copy->Discard();
@@ -83,11 +96,15 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
 
     std::wstring processorText =
         processorRecord ? WidenAnsi(*processorRecord) : L";No processor found in file";
-    loaderState.TotalRecords.store(counted - 1);
+    loaderState.TotalRecords.store(static_cast<std::uint32_t>(counted - 1));
     loaderState.UnsendableLine = tooLongLine;
+    loaderState.FileCannotBeSentWhole = !sendableWhole;
     if (report != nullptr) {
         report->blockCopyWritten = copyWritten;
+        report->blockCopyFailure = copy ? copy->Failure() : std::wstring();
         report->tooLongLine = tooLongLine;
+        report->tooManyRecords = tooManyRecords;
+        report->readError = readError;
     }
     return TrimSemicolons(std::move(processorText));
 }

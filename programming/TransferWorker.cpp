@@ -44,11 +44,11 @@ private:
 class RecordSource {
 public:
     explicit RecordSource(const std::wstring& path) : lineFile(IsLineFile(path)) {
-        file.open(FileSystemName(path), std::ios::in | std::ios::binary);
+        file.Open(FileSystemName(path));
     }
     // Reads the next record into `record` (NUL-terminated) and gives its length.
     bool Read(char* record, std::size_t& length) {
-        if (!file.is_open()) {
+        if (!file.IsOpen()) {
             return false;
         }
         if (lineFile) {
@@ -66,8 +66,12 @@ public:
         return true;
     }
 
+    // The error of a read that failed once the file was open, or 0. A file that cannot
+    // be opened at all ends the transfer without a word, as an empty one does.
+    int ReadError() const { return file.IsOpen() ? file.ReadError() : 0; }
+
 private:
-    std::filebuf file;
+    FirmwareFile file;
     bool lineFile;
 };
 
@@ -168,6 +172,13 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
 
     if (channel.PortOpen) {
         CloseControllerPort(channel);
+    }
+    // A read that failed ends the transfer as a failure that names the file and why.
+    const int readError = source.ReadError();
+    if (readError != 0 && !failed && shared.Current()) {
+        Report(L"Error: %d (%hs)\nTrying to read the firmware file: %s", readError,
+               std::strerror(readError), firmwarePath.c_str());
+        failed = true;
     }
     // Sent means: stopped by the count, every write done, at least one record. A file
     // that ends or fails to read before the count has changed since its scan.

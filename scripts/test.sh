@@ -5,4 +5,6 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh
 bash scripts/usb-vm.sh "${BUILD_DIR:-build}" # the real USB stack, in a virtual machine

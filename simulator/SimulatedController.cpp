@@ -6,6 +6,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -237,7 +239,11 @@ void SimulatedController::Accept(const char* bytes, std::size_t count) {
 }
 
 void SimulatedController::Run() {
-    using Clock = std::chrono::steady_clock;
+    // A controller runs on hardware of its own: where the system allows it, this thread
+    // takes real-time priority, so that other work on a busy machine does not stall it.
+    sched_param priority{};
+    priority.sched_priority = 1;
+    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);
     const bool paced = options.lineBytesPerSecond > 0;
     const bool draining = options.receiveBufferBytes > 0;
     drainedUntil = Clock::now();

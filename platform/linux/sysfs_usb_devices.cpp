@@ -1,9 +1,11 @@
 #include "sysfs_usb_devices.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -51,13 +53,39 @@ std::wstring DecodeUtf8(const std::string& bytes) {
     return out;
 }
 
+// sysfs attributes are short texts (a page at most); anything longer is not one.
+constexpr std::size_t MaxAttributeBytes = 4096;
+
+// An attribute's text, or nothing when it is missing or cannot be read as one: only a
+// regular file is read, never a device, a FIFO or a folder (a stat before the open, so
+// that no device is ever opened, and an fstat after it, for the file really opened),
+// without blocking and never more than MaxAttributeBytes.
 std::optional<std::string> ReadAttribute(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char chunk[MaxAttributeBytes + 1];
+    while (readable) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            readable = n == 0;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+        readable = text.size() <= MaxAttributeBytes;
+    }
+    ::close(fd);
+    if (!readable) {
         return std::nullopt;
     }
     if (!text.empty() && text.back() == '\n') {

@@ -1,3 +1,4 @@
+#include "../text.h"
 #include "window_handle.h"
 
 #include <QLabel>
@@ -73,7 +74,7 @@ void CWnd::SetWindowText(const wchar_t* text) {
     if (widget == nullptr) {
         return;
     }
-    const QString value = QString::fromWCharArray(text != nullptr ? text : L"");
+    const QString value = QString::fromStdWString(DisplayText(text != nullptr ? text : L""));
     if (m_hWnd->isDialog) {
         widget->setWindowTitle(value);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {

@@ -1,8 +1,10 @@
 #include "../file_dialog.h"
 
 #include "../afxwin.h"
+#include "../text.h"
 #include "window_handle.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -85,7 +87,12 @@ INT_PTR CFileDialog::DoModal() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return IDCANCEL;
     }
-    chosenPath = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdWString();
+    // The name's bytes as Qt encodes file names, kept exactly (a name that is not text
+    // in the locale still opens the file that was chosen).
+    const QByteArray name =
+        QFile::encodeName(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+    chosenPath =
+        WidenAnsi(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
     return IDOK;
 }
 

@@ -1,6 +1,7 @@
 #include "../message_box.h"
 
 #include "../afxwin.h"
+#include "../text.h"
 #include "window_handle.h"
 
 #include <QApplication>
@@ -18,8 +19,9 @@ MessageBoxHandler handler;
 QMessageBox* NewBox(const std::wstring& text) {
     CWnd* owner = AfxGetMainWnd();
     QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(),
-                                QString::fromStdWString(text), QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(),
+                        QString::fromStdWString(DisplayText(text)), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     return box;
 }

@@ -1,7 +1,11 @@
 #include "../../app/resource.h"
+#include "../../firmware/ScanFirmwareFile.h"
 #include "../../platform/qt/window_handle.h"
+#include "../../platform/text.h"
 #include "support/TempDir.h"
 #include "support/WindowTestFixture.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -151,4 +155,62 @@ TEST_F(OpenFile, AFileThatCannotBeSentWholeIsRefusedEverywhere) {
     NextFileChoice(good.wstring());
     Click(IDC_OPEN_FILE);
     EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+}
+
+TEST_F(OpenFile, AFileThatCannotBeReadOrCountedIsRefusedWithItsReason) {
+    OpenWindow();
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::uint64_t countStart;
+        std::wstring message;
+    };
+    const fs::path two = dir.Write("two.hex", "A\nB\n");
+    for (const Case& c : {Case{"ReadError", L"/proc/self/mem", 0,
+                               L"The file could not be read (Input/output error).\n"
+                               L"The file cannot be sent whole. Choose another file."},
+                          Case{"CountWraps", two.wstring(), 0xFFFFFFFEu,
+                               L"This file holds more than 4294967295 records.\n"
+                               L"The file cannot be sent whole. Choose another file."}}) {
+        SCOPED_TRACE(c.name);
+        ForgetMessageBoxes();
+        SetScanCountStartForTesting(c.countStart);
+        NextFileChoice(c.path);
+        Click(IDC_OPEN_FILE);
+        SetScanCountStartForTesting(0);
+        ASSERT_EQ(MessageBoxes().size(), 1u);
+        EXPECT_EQ(MessageBoxes()[0], c.message);
+        EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "two.bin"));
+}
+
+TEST_F(OpenFile, ABlockCopyThatCannotBeWrittenGoesToTheDebuggerOutput) {
+    OpenWindow();
+    const fs::path file = dir.Write("main.hex", "A\n;PIC\n");
+    fs::create_directory(dir.path() / "main.bin");
+    NextFileChoice(file.wstring());
+    Click(IDC_OPEN_FILE);
+    const std::wstring expected =
+        L"Block copy not written: " + (dir.path() / "main.bin").wstring() + L": is a folder\n";
+    const std::vector<std::wstring> lines = DebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+    EXPECT_TRUE(MessageBoxes().empty());
+    // The file itself can be sent; the copy is only a copy.
+    EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+    EXPECT_TRUE(fs::is_directory(dir.path() / "main.bin"));
+}
+
+TEST_F(OpenFile, ANameThatIsNotTextIsShownWithAMarkAndOpenedAsItIs) {
+    OpenWindow();
+    const fs::path file = dir.Write("lat\xe9.hex", "A\n;PIC\n");
+    const std::wstring chosen = WidenAnsi(file.string());
+    NextFileChoice(chosen);
+    Click(IDC_OPEN_FILE);
+    EXPECT_EQ(loaderState.FirmwarePath, chosen);
+    EXPECT_EQ(Control(IDC_FILE_NAME).GetWindowText(),
+              WidenAnsi(dir.path().string()) + L"/lat\uFFFD.hex");
+    EXPECT_EQ(dialog->GetWindowText(), L"QVX Loader - lat\uFFFD.hex");
+    EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC");
+    EXPECT_TRUE(fs::exists(dir.path() / "lat\xe9.bin"));
 }

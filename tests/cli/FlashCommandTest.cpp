@@ -94,18 +94,17 @@ TEST_F(FlashCommand, ScanPrintsWhatTheScanFound) {
     for (const Case& c :
          {Case{"main.hex", "AAAA\r\nBB\r\n;PIC18F4550\r\n",
                "Processor: PIC18F4550\nRecords: 2\nBlock copy: {dir}/main.bin\n", 0},
-          Case{"empty.hex", "",
-               "Processor: No processor found in file\nRecords: 4294967295\nBlock copy: "
-               "{dir}/empty.bin\n",
-               0},
+          // An empty file is refused before it is scanned.
+          Case{"empty.hex", "", "", 1},
           Case{"semi.hex", ";PIC18;F;;\n",
                "Processor: PIC18;F\nRecords: 0\nBlock copy: {dir}/semi.bin\n", 0},
           Case{"long.hex", "A\n" + std::string(100, 'x') + "\n",
                "Processor: No processor found in file\nRecords: 0\n", 1},
           Case{"fw.bin", std::string(100, '\0') + block + block, "Processor: PICB\nRecords: 1\n",
                0},
+          // A block file shorter than one block holds no record.
           Case{"UPPER.HEX", "A\nB\n",
-               "Processor: No processor found in file\nRecords: 4294967295\n", 0}}) {
+               "Processor: No processor found in file\nRecords: 4294967295\n", 1}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.Write(c.name, c.content);
         const Result r = Flash({"scan", file.string()});
@@ -121,6 +120,17 @@ TEST_F(FlashCommand, ScanPrintsWhatTheScanFound) {
     const Result missing = Flash({"scan", (dir.path() / "nothing.hex").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no such file"), std::string::npos);
+}
+
+TEST_F(FlashCommand, ScanOpensANameThatIsNotTextByItsBytes) {
+    const fs::path file = dir.Write("lat\xe9.hex", "A\n;PICREAL\n");
+    dir.Write("lat\xef\xbf\xbd.hex", "B\n;PICDECOY\n");
+    const Result r = Flash({"scan", file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Processor: PICREAL\nRecords: 1\nBlock copy: " + dir.path().string() +
+                         "/lat\xef\xbf\xbd.bin\n"); // shown with a mark where the byte is
+    EXPECT_TRUE(fs::exists(dir.path() / "lat\xe9.bin"));
+    EXPECT_FALSE(fs::exists(dir.path() / "lat\xef\xbf\xbd.bin"));
 }
 
 TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
@@ -199,13 +209,14 @@ TEST_F(FlashCommand, FailureRoadsExitWithOne) {
         EXPECT_EQ(controller.Opens(), 0);
     }
 
-    // An empty file: nothing is sent.
+    // A file without a record: nothing is sent, and the reason is given.
     {
         SimulatedController controller;
         const std::string port = PortOf(controller);
         r = Flash({"send", "--port", port, dir.Write("empty.hex", "").string()});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find(Failed), std::string::npos);
+        EXPECT_NE(r.err.find("holds no records"), std::string::npos);
+        EXPECT_EQ(controller.Opens(), 0);
     }
 }
 

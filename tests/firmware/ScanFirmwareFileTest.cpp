@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,13 +184,86 @@ TEST(ScanFirmwareFile, BlockFiles) {
     EXPECT_EQ(scan.processor, L"PIC" + std::wstring(96, L'Q'));
 }
 
-TEST(ScanFirmwareFile, HexInAFolderNameMakesALineFileAndCutsTheCopyPath) {
+TEST(FirmwareFileKind, ComesFromTheFileOwnNameOnly) {
+    struct Case {
+        const wchar_t* path;
+        bool lineFile;
+        const wchar_t* copyPath;
+    };
+    for (const Case& c :
+         {Case{L"/fw/main.hex", true, L"/fw/main.bin"},
+          Case{L"/fw/main.hex.old", true, L"/fw/main.bin"}, Case{L"main.hex", true, L"main.bin"},
+          Case{L"/old.hex/fw.bin", false, L""},
+          Case{L"/a.hex/b.hex/c.hex", true, L"/a.hex/b.hex/c.bin"},
+          Case{L"/fw/MAIN.HEX", false, L""}, Case{L"/fw.hex/", false, L""}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+        EXPECT_EQ(IsLineFile(c.path), c.lineFile);
+        EXPECT_EQ(BlockCopyPath(c.path), c.copyPath);
+    }
+}
+
+TEST(ScanFirmwareFile, HexInAFolderNameNeitherMakesALineFileNorMovesTheCopy) {
     TempDir dir;
-    const fs::path file = dir.Write("old.hex/fw.bin", "A\n;PIC9\n");
+    std::string block(100, '\0');
+    block.replace(0, 5, ";PIC9");
+    const fs::path file = dir.Write("old.hex/fw.bin", std::string(100, 'A') + block);
+    dir.Write("old.bin", "unrelated");
     const Scan scan = ScanPath(file);
     EXPECT_EQ(scan.total, 1u);
     EXPECT_EQ(scan.processor, L"PIC9");
-    EXPECT_EQ(ReadBytes(dir.path() / "old.bin"), ExpectedCopy({"A", ";PIC9"}));
+    EXPECT_EQ(ReadBytes(dir.path() / "old.bin"), "unrelated");
+}
+
+TEST(ScanFirmwareFile, ANameThatIsNotTextOpensThatFileByteForByte) {
+    TempDir dir;
+    // The chosen file, and a decoy named as its name would read with U+FFFD.
+    const fs::path chosen = dir.Write("lat\xe9.hex", "A\n;PICREAL\n");
+    dir.Write("lat\xef\xbf\xbd.hex", "B\nC\n;PICDECOY\n");
+    dir.Write("lat\xef\xbf\xbd.bin", "decoy copy");
+    const Scan scan = ScanPath(chosen);
+    EXPECT_EQ(scan.processor, L"PICREAL");
+    EXPECT_EQ(scan.total, 1u);
+    EXPECT_EQ(ReadBytes(dir.path() / "lat\xe9.bin"), ExpectedCopy({"A", ";PICREAL"}));
+    EXPECT_EQ(ReadBytes(dir.path() / "lat\xef\xbf\xbd.bin"), "decoy copy");
+}
+
+TEST(ScanFirmwareFile, AReadErrorEndsTheScanAsAFailureNeverAnAbort) {
+    // The kernel refuses to read a process's memory at address 0.
+    loaderState.FirmwarePath = L"/proc/self/mem";
+    ScanReport report;
+    const std::wstring text = ScanFirmwareFile(L"", false, &report);
+    EXPECT_EQ(report.readError, EIO);
+    EXPECT_EQ(text, L"No processor found in file");
+    EXPECT_EQ(loaderState.TotalRecords.load(), NoRecord);
+    EXPECT_TRUE(loaderState.FileCannotBeSentWhole);
+}
+
+TEST(ScanFirmwareFile, MoreRecordsThanTheCountHoldsCannotBeSentWhole) {
+    struct Case {
+        const char* name;
+        const char* content;
+        bool tooMany;
+        std::uint32_t total;
+    };
+    // The count starts just below the top of 32 bits, so that a small file reaches it.
+    for (const Case& c : {Case{"last.hex", "A\n", false, 0xFFFFFFFEu},
+                          Case{"wraps.hex", "A\nB\n", true, 0xFFFFFFFFu},
+                          Case{"wraps.bin", "", true, 0xFFFFFFFFu}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file =
+            dir.Write(c.name, *c.content != '\0' ? c.content : std::string(200, 'B'));
+        SetScanCountStartForTesting(0xFFFFFFFEu);
+        const Scan scan = ScanPath(file);
+        SetScanCountStartForTesting(0);
+        EXPECT_EQ(scan.report.tooManyRecords, c.tooMany);
+        EXPECT_EQ(loaderState.FileCannotBeSentWhole, c.tooMany);
+        EXPECT_EQ(scan.total, c.total);
+        if (IsLineFile(WidenAnsi(file.string()))) {
+            EXPECT_EQ(fs::exists(dir.path() / "last.bin") || fs::exists(dir.path() / "wraps.bin"),
+                      !c.tooMany);
+        }
+    }
 }
 
 TEST(ScanFirmwareFile, AnUnreadableFileLeavesAnExistingCopyAsItWas) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -79,4 +81,34 @@ TEST(SysfsUsbDevices, MissingOrUnreadableTreeIsUnavailable) {
     EXPECT_FALSE(SysfsUsbDevices(dir.path() / "nothing").PresentDevices().has_value());
     dir.Write("bus/usb/devices", "not a folder");
     EXPECT_FALSE(SysfsUsbDevices(dir.path()).PresentDevices().has_value());
+}
+
+TEST(SysfsUsbDevices, AnAttributeThatIsNotAShortTextIsMissingNeverAHangOrAnAbort) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> makeProduct;
+    };
+    const std::vector<Case> cases = {
+        {"Folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"Fifo", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"LinkToItself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+        {"LongerThanAnAttribute",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5000, 'Q'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SysfsTree tree(dir);
+        const fs::path odd = tree.Device("1-1", std::nullopt);
+        c.makeProduct(odd / "product");
+        fs::create_directories(tree.Interface(odd, "1-1:1.0") / "tty" / "ttyACM0");
+        tree.Device("1-2", "QVX Bootloader");
+        auto devices = SysfsUsbDevices(tree.root).PresentDevices();
+        ASSERT_TRUE(devices.has_value());
+        ASSERT_EQ(devices->size(), 2u);
+        EXPECT_FALSE((*devices)[0].busReportedDescription.has_value());
+        EXPECT_EQ((*devices)[0].friendlyName, L"USB Serial Device (ttyACM0)");
+        EXPECT_EQ((*devices)[1].busReportedDescription, L"QVX Bootloader");
+    }
 }

@@ -105,6 +105,18 @@ TEST_F(Transfer, EmptyOrMissingFileSendsNothingAndFails) {
     EXPECT_EQ(controller.Opens(), 0);
 }
 
+TEST_F(Transfer, AReadErrorEndsTheTransferAsAFailureThatNamesTheFile) {
+    SimulatedController controller;
+    // Opens, then fails its first read with EIO.
+    Run("/proc/self/mem", controller.PortName(), 3);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0],
+              L"Error: 5 (Input/output error)\nTrying to read the firmware file: /proc/self/mem");
+    EXPECT_EQ(loaderState.LinesSent.load(), 0u);
+    EXPECT_FALSE(loaderState.TransferActive.load());
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
+}
+
 TEST_F(Transfer, PortFailuresAreReportedAndEndTheTransferAtOnce) {
     const fs::path file = dir.Write("fw.hex", "A\nB\n");
     struct Case {

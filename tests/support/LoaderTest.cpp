@@ -16,6 +16,7 @@ void ResetLoaderState() {
     loaderState.LinesSent = 0;
     loaderState.TotalRecords = 0;
     loaderState.UnsendableLine = 0;
+    loaderState.FileCannotBeSentWhole = false;
     loaderState.LastOutcome = TransferOutcome::None;
 }
 

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/) with clang and runs them.
+#   bash scripts/fuzz.sh            a short run of each target (what CI runs)
+#   bash scripts/fuzz.sh long [N]   the scan for N executions (default 10 million) and
+#                                   the sysfs device list for N/10; logs in build-fuzz/
+# A target that finds a fault stops with its report and leaves the input that caused
+# it as crash-* in the current folder; the script then fails.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/setup.sh >/dev/null
+
+packages=(clang-14 libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "Missing packages. Install them as root, then run this again:" >&2
+        echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+mode=${1:-short}
+dir=${FUZZ_BUILD_DIR:-build-fuzz}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVELKAR_FUZZ=ON >/dev/null
+cmake --build "$dir" --target scan-fuzzer sysfs-fuzzer
+
+# Seeds: the sample firmware as a line file (first byte even) and as a block file (odd).
+corpus=$dir/corpus
+mkdir -p "$corpus/scan" "$corpus/sysfs"
+{ printf '\0'; head -c 3000 samples/demo.hex; } >"$corpus/scan/seed-line"
+{ printf '\1'; head -c 3000 samples/demo.bin; } >"$corpus/scan/seed-block"
+
+run() {
+    local target=$1 corpusDir=$2 log=$3
+    shift 3
+    if ! "$dir/fuzz/$target" -max_len=2048 -print_final_stats=1 "$@" "$corpusDir" >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "$target: a rule was broken or the program failed; see $log" >&2
+        return 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units)|cov: ' "$log" | tail -n 2
+}
+
+case $mode in
+short)
+    run scan-fuzzer "$corpus/scan" "$dir/scan-short.log" -max_total_time=20
+    run sysfs-fuzzer "$corpus/sysfs" "$dir/sysfs-short.log" -max_total_time=10
+    ;;
+long)
+    runs=${2:-10000000}
+    run scan-fuzzer "$corpus/scan" "$dir/scan-long.log" -runs="$runs"
+    run sysfs-fuzzer "$corpus/sysfs" "$dir/sysfs-long.log" -runs="$((runs / 10))"
+    ;;
+*)
+    echo "usage: $0 [short | long [executions]]" >&2
+    exit 2
+    ;;
+esac
