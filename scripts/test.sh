@@ -8,3 +8,4 @@ bash scripts/package_test.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600
 bash scripts/sanitize.sh
 bash scripts/fuzz.sh
+bash scripts/usb-vm.sh "${BUILD_DIR:-build}" # the real USB stack, in a virtual machine
