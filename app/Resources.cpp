@@ -86,7 +86,7 @@ DialogTemplate AboutDialogTemplate() {
 const ResourceModule& LoaderResources() {
     static const ResourceModule module{
         {{IDD_ABOUTBOX, AboutDialogTemplate()}, {IDD_QVX_BOOTLOADER_DIALOG, MainDialogTemplate()}},
-        {{IDS_ABOUTBOX, L"&About QVX_Bootloader..."}},
+        {{IDS_ABOUTBOX, L"&About QVX_Bootloader..."}, {AFX_IDS_APP_TITLE, L"QVX_Bootloader"}},
         {IDR_MAINFRAME},
     };
     return module;

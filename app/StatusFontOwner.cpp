@@ -13,11 +13,3 @@ void StatusFontOwner::Attach(HFONT font) {
     }
     newest = font;
 }
-
-void StatusFontOwner::GiveTo(CWnd& control) {
-    control.SendMessageW(WM_SETFONT, reinterpret_cast<WPARAM>(newest), TRUE);
-    if (inUse != newest) {
-        DeleteObject(inUse);
-        inUse = newest;
-    }
-}

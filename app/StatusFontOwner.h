@@ -15,8 +15,15 @@ public:
 
     // Takes a newly created font.
     void Attach(HFONT font);
-    // Gives the newest font to `control` (WM_SETFONT, redraw on).
-    void GiveTo(CWnd& control);
+    // Gives the newest font to `control` (WM_SETFONT, redraw on). Written here so that
+    // only a program with windows needs the window code.
+    void GiveTo(CWnd& control) {
+        control.SendMessageW(WM_SETFONT, reinterpret_cast<WPARAM>(newest), TRUE);
+        if (inUse != newest) {
+            DeleteObject(inUse);
+            inUse = newest;
+        }
+    }
 
     HFONT GetSafeHandle() const { return newest; }
     HFONT FontInUse() const { return inUse; }

@@ -2,13 +2,49 @@
 // it without hardware: the controller reads at 9600 baud from a small buffer that it
 // guards with XON/XOFF, and reboots when the loader closes its port.
 #include "../platform/linux/simulated_usb_devices.h"
+#include "../platform/program_files.h"
 #include "../simulator/SimulatedController.h"
 #include "CQVXBootloaderApp.h"
 #include "Resources.h"
 
 #include <filesystem>
+#include <random>
 
 CQVXBootloaderApp theApp;
+
+namespace {
+
+// A copy of the sample firmware files in a fresh temporary folder, so that the block
+// copy that "Open File" writes beside demo.hex has somewhere to go even when the
+// samples are installed read-only. Removed at exit ("Exit" ends with exit(0), which
+// runs the destructors of static objects).
+class SampleFolder {
+public:
+    bool CopyFrom(const std::filesystem::path& samples) {
+        std::error_code error;
+        const auto name = "qvx-bootloader-demo-" + std::to_string(std::random_device{}());
+        folder = std::filesystem::temp_directory_path(error) / name;
+        if (error || !std::filesystem::create_directory(folder, error)) {
+            return false;
+        }
+        std::filesystem::copy(samples, folder, error);
+        return !error;
+    }
+    const std::filesystem::path& Path() const { return folder; }
+    ~SampleFolder() {
+        std::error_code ignored;
+        if (!folder.empty()) {
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
+SampleFolder sampleFolder;
+
+} // namespace
 
 int main(int argc, char** argv) {
     SimulatedController::Options options;
@@ -24,6 +60,8 @@ int main(int argc, char** argv) {
     }));
     // The file dialog opens on the sample firmware files.
     std::error_code ignored;
-    std::filesystem::current_path(VELKAR_SAMPLES_DIR, ignored);
+    if (sampleFolder.CopyFrom(ProgramDataFolder("samples"))) {
+        std::filesystem::current_path(sampleFolder.Path(), ignored);
+    }
     return AfxWinMain(argc, argv);
 }

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <string>
 
-// Finds the controller as "Scan for Controller" does and prints its port.
-int ListCommand(std::FILE* out);
+// Finds the controller as "Scan for Controller" does and prints its port, whether it was
+// found, and every serial port of a USB device; with `json`, as one JSON object.
+int ListCommand(std::FILE* out, bool json = false);
 
 // Scans FILE as choosing it in "Open File" does; false when it cannot be sent whole.
-bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err);
+// With `json`, the results are one JSON object.
+bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json = false);
 
 // Scans FILE and sends it to the controller at `port` (discovery when empty).
 int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err);

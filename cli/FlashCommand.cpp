@@ -9,6 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr const char* Version = "2.1";
@@ -21,11 +24,20 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     app.require_subcommand(1);
     bool verbose = false;
     app.add_flag("-v,--verbose", verbose, "Print the loader's debugger output to standard error");
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
+    app.footer("Exit status: 0 when the command did what it was asked (list: a controller was "
+               "found; scan: the file can be sent whole; send: the controller has the "
+               "firmware), 1 when it failed, 2 for a usage error.");
 
-    auto* list = app.add_subcommand("list", "Find the controller and print its port");
+    bool json = false;
+    auto* list = app.add_subcommand(
+        "list", "Find the controller, print its port, and list every USB serial port");
+    list->add_flag("--json", json, "Print the results as one JSON object");
     std::string scanFile;
     auto* scan = app.add_subcommand("scan", "Scan a firmware file as \"Open File\" does");
     scan->add_option("FILE", scanFile, "The firmware file (.hex or .bin)")->required();
+    scan->add_flag("--json", json, "Print the results as one JSON object");
     std::string sendFile;
     std::string port;
     auto* send = app.add_subcommand("send", "Send a firmware file to the controller");
@@ -37,7 +49,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), out);
+        std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), out);
         return 0;
     } catch (const CLI::CallForVersion&) {
         std::fprintf(out, "%s\n", app.version().c_str());
@@ -56,21 +68,38 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
         SetDebugOutputHook([](const std::wstring&) {});
     }
 
+    // Quiet: the results go nowhere, and the messages lose the progress lines.
+    std::FILE* results = out;
+    std::FILE* messages = err;
+    if (quiet) {
+        results = std::fopen("/dev/null", "w");
+        messages = OpenWithoutProgress(err);
+        if (results == nullptr || messages == nullptr) {
+            std::fprintf(err, "qvx-flash: --quiet: cannot open an output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+
     int status = 2;
     if (list->parsed()) {
-        status = ListCommand(out);
+        status = ListCommand(results, json);
     } else if (scan->parsed()) {
         if (const std::string problem = FirmwareFileProblem(scanFile); !problem.empty()) {
-            Print(err, L"qvx-flash: " + WidenAnsi(problem));
+            Print(messages, L"qvx-flash: " + WidenAnsi(problem));
             status = 1;
         } else {
-            status = ScanCommand(scanFile, out, err) ? 0 : 1;
+            status = ScanCommand(scanFile, results, messages, json) ? 0 : 1;
         }
     } else if (send->parsed() && send->count("--port") > 0 && port.empty()) {
         std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
         status = 2;
     } else if (send->parsed()) {
-        status = SendCommand(sendFile, port, out, err);
+        status = SendCommand(sendFile, port, results, messages);
+    }
+    if (quiet) {
+        std::fclose(results);
+        std::fclose(messages);
     }
     SetMessageBoxHandler(nullptr);
     SetDebugOutputHook(nullptr);

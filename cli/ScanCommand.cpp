@@ -4,14 +4,15 @@
 #include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
+#include "JsonOutput.h"
 
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
 // What choosing FILE in "Open File" does; false when the file cannot be sent whole or
-// its block copy was not written.
-bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err) {
+// its block copy was not written. With `json`, the results are one JSON object.
+bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);
     loaderState.FirmwarePath = WidenAnsi(ec ? file : full.string());
@@ -19,12 +20,14 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err) {
     const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
     ScanReport report;
     const std::wstring processor = ScanFirmwareFile(copyPath, copyWanted, &report);
-    Print(out, L"Processor: " + processor);
-    std::fprintf(out, "Records: %u\n", loaderState.TotalRecords.load());
-    if (report.blockCopyWritten) {
-        Print(out, L"Block copy: " + copyPath);
+    if (!json) {
+        Print(out, L"Processor: " + processor);
+        std::fprintf(out, "Records: %u\n", loaderState.TotalRecords.load());
+        if (report.blockCopyWritten) {
+            Print(out, L"Block copy: " + copyPath);
+        }
+        std::fflush(out);
     }
-    std::fflush(out);
 
     bool whole = true;
     if (report.readError != 0) {
@@ -51,6 +54,19 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err) {
     if (copyWanted && !report.blockCopyWritten && !report.blockCopyFailure.empty()) {
         Print(err, L"qvx-flash: block copy not written: " + report.blockCopyFailure);
         whole = false;
+    }
+    if (json) {
+        JsonObject result;
+        result.Text("file", loaderState.FirmwarePath)
+            .Text("processor", processor)
+            .Number("records", loaderState.TotalRecords.load());
+        if (report.blockCopyWritten) {
+            result.Text("block_copy", copyPath);
+        } else {
+            result.Null("block_copy");
+        }
+        PrintJson(out, result.Flag("sendable", whole));
+        std::fflush(out);
     }
     return whole;
 }

@@ -16,6 +16,8 @@ add_library(velkar_platform STATIC
     platform/win32/text.cpp
     platform/win32/whole_file_writer.cpp
     platform/win32/serial_write.cpp
+    platform/win32/port_access.cpp
+    platform/win32/program_files.cpp
     platform/win32/debug_output.cpp
     platform/win32/message_box.cpp
     platform/win32/file_dialog.cpp

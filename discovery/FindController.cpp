@@ -23,6 +23,10 @@ std::wstring PortFromFriendlyName(const wchar_t* friendlyName) {
     return port;
 }
 
+bool IsControllerDescription(const wchar_t* description) {
+    return std::wcsncmp(description, DescriptionPrefix, 4) == 0;
+}
+
 } // namespace
 
 std::wstring FindController() {
@@ -60,7 +64,7 @@ std::wstring FindController() {
         if (getDeviceProperty(devices, &device, &DEVPKEY_Device_BusReportedDeviceDesc,
                               &propertyType, propertyBytes, PropertyBufferBytes, &requiredSize,
                               0) == FALSE ||
-            std::wcsncmp(property, DescriptionPrefix, 4) != 0) {
+            !IsControllerDescription(property)) {
             continue;
         }
         loaderState.ControllerFound = true;
@@ -82,4 +86,47 @@ std::wstring FindController() {
     }
     SetupDiDestroyDeviceInfoList(devices);
     return result;
+}
+
+std::vector<UsbSerialPort> ListUsbSerialPorts() {
+    std::vector<UsbSerialPort> ports;
+    HMODULE setupApi = GetModuleHandleW(L"Setupapi.dll");
+    auto getDeviceProperty = reinterpret_cast<PFN_SetupDiGetDevicePropertyW>(
+        GetProcAddress(setupApi, "SetupDiGetDevicePropertyW"));
+    if (getDeviceProperty == nullptr) {
+        return ports;
+    }
+    HDEVINFO devices =
+        SetupDiGetClassDevsW(nullptr, L"USB", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+    if (devices == INVALID_HANDLE_VALUE) {
+        return ports;
+    }
+    wchar_t property[PropertyBufferBytes / sizeof(wchar_t)] = {};
+    auto* propertyBytes = reinterpret_cast<BYTE*>(property);
+    DEVPROPTYPE propertyType = 0;
+    DWORD requiredSize = 0;
+    SP_DEVINFO_DATA device{};
+    for (DWORD index = 0;; ++index) {
+        device.cbSize = sizeof(SP_DEVINFO_DATA);
+        if (SetupDiEnumDeviceInfo(devices, index, &device) == FALSE) {
+            break;
+        }
+        property[0] = L'\0';
+        if (getDeviceProperty(devices, &device, &DEVPKEY_Device_FriendlyName, &propertyType,
+                              propertyBytes, PropertyBufferBytes, &requiredSize, 0) == FALSE ||
+            StrChrW(property, L'(') == nullptr) {
+            continue;
+        }
+        UsbSerialPort entry{PortFromFriendlyName(property), L"", false};
+        property[0] = L'\0';
+        if (getDeviceProperty(devices, &device, &DEVPKEY_Device_BusReportedDeviceDesc,
+                              &propertyType, propertyBytes, PropertyBufferBytes, &requiredSize,
+                              0) != FALSE) {
+            entry.product = property;
+            entry.controller = IsControllerDescription(property);
+        }
+        ports.push_back(std::move(entry));
+    }
+    SetupDiDestroyDeviceInfoList(devices);
+    return ports;
 }

@@ -67,6 +67,8 @@ const ResourceModule* AfxGetResourceModule();
 HICON LoadIconW(UINT resourceId);
 // The text of string resource `resourceId`; FALSE when the module has none.
 BOOL LoadStringW(UINT resourceId, std::wstring& text);
+// The string that holds the application's title, which titles its message boxes.
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
 #if !defined(_WIN32)
 int GetSystemMetrics(int index);
 

@@ -1,5 +1,6 @@
 #include "PortChannel.h"
 
+#include "../platform/port_access.h"
 #include "../platform/text.h"
 #include "ReportFailure.h"
 
@@ -14,6 +15,19 @@ bool Fail(const wchar_t* format) {
     return false;
 }
 
+// The failure with a last line that tells the user what to do about it.
+bool FailWithAdvice(const wchar_t* format, const std::wstring& advice) {
+    if (advice.empty()) {
+        return Fail(format);
+    }
+    const std::wstring withAdvice = std::wstring(format) + L"\n%ls";
+    wchar_t message[MessageBufferLength] = {};
+    swprintf_s(message, MessageBufferLength, withAdvice.c_str(), static_cast<int>(GetLastError()),
+               advice.c_str());
+    ReportFailure(message);
+    return false;
+}
+
 } // namespace
 
 bool OpenControllerPort(PortChannel& channel) {
@@ -21,7 +35,10 @@ bool OpenControllerPort(PortChannel& channel) {
     channel.PortHandle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (channel.PortHandle == INVALID_HANDLE_VALUE) {
-        return Fail(L"Could not open port\nError: %d");
+        const DWORD error = GetLastError();
+        const std::wstring advice = PortOpenAdvice(channel.PortName, error);
+        SetLastError(error);
+        return FailWithAdvice(L"Could not open port\nError: %d", advice);
     }
 
     channel.LineSettings.DCBlength = sizeof(DCB);

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev fonts-liberation2 time bc)
+packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev fonts-liberation2 time bc dpkg-dev file help2man)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -94,19 +94,31 @@ done
 # What the controller must receive: every record but the closing one, each ended by LF.
 head -n -1 "$work/large.hex" >"$work/large.expected"
 
-start_controller() { # OPTIONS... ; sets controller_pid and links COM5 to its terminal
-    "$linux_dir/simulated-controller" "$@" "$work/received" >"$work/port" &
+start_controller() { # [BAUD] ; sets controller_pid and links COM5 to its terminal
+    rm -f "$work/requests" "$work/replies"
+    mkfifo "$work/requests"
+    "$linux_dir/simulated-controller" pty "$@" <"$work/requests" >"$work/replies" &
     controller_pid=$!
-    for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
-    ln -sfn "$(head -n 1 "$work/port")" "$WINEPREFIX/dosdevices/com5"
+    exec 4>"$work/requests"
+    await_reply '^ready '
+    ln -sfn "$(sed -n 's/^ready //p' "$work/replies")" "$WINEPREFIX/dosdevices/com5"
 }
-stop_controller() {
-    kill "$controller_pid"
+request() { echo "$1" >&4; }
+await_reply() { # PATTERN: waits up to a minute for the controller's reply
+    for _ in $(seq 600); do grep -q "$1" "$work/replies" 2>/dev/null && return 0; sleep 0.1; done
+    return 1
+}
+stop_controller() { # what it received goes to $work/received
+    request "save $work/received"
+    await_reply '^saved '
+    exec 4>&-
     wait "$controller_pid"
     controller_pid=
 }
 send() { # PORT FILE (in the work folder: a path from / would read as a Windows-style option)
-    (cd "$work" && run "$win_dir/qvx-flash.exe" send --port "$1" "$2" >send.out 2>send.err
+    # A send that never ends (a write that cannot be given up) fails its check, not the run.
+    (cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" send --port "$1" "$2" \
+        </dev/null >send.out 2>send.err
         echo $? >send.status)
 }
 
@@ -117,15 +129,21 @@ check "send: exact bytes, reported complete" eval '[[ $(cat "$work/send.status")
     grep -q "^Programming Complete: Controller should reboot." "$work/send.out" &&
     cmp "$work/large.expected" "$work/received"'
 
-start_controller --hold-after 30000 --release-after-ms 2000
+start_controller
+request "hold-after 30000"
+# Released two seconds after the hold, as a controller that has caught up.
+(await_reply '^held' && sleep 2 && request release) &
+releaser_pid=$!
 started=$(date +%s%N)
 send COM5 large.hex
+wait "$releaser_pid"
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 stop_controller
 check "send: held by XOFF, goes on after XON, exact bytes" eval '[[ $(cat "$work/send.status") == 0 ]] &&
     ((elapsed_ms >= 2000)) && cmp "$work/large.expected" "$work/received"'
 
-start_controller --hold-after 30000
+start_controller
+request "hold-after 30000"
 send COM5 large.hex
 stop_controller
 received=$(stat -c %s "$work/received")
@@ -148,7 +166,7 @@ pictures=$win_dir/screenshots
 rm -rf "$pictures"
 mkdir -p "$pictures"
 cp samples/demo.hex "$work/"
-start_controller --paced 64
+start_controller 9600 # a controller at 9600 baud, for time to see each view
 # Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
 # is a pipe here. A picture is taken as each view's report appears.
 (cd "$work" && run "$win_dir/window-views.exe" demo.hex 2500 >views.raw 2>/dev/null) &

@@ -1,60 +1,98 @@
-// simulated-controller: the simulated controller as a process of its own, for programs
-// that open its port from elsewhere (the Windows programs under Wine).
-// Usage: simulated-controller [--paced BUFFER_BYTES] [--hold-after BYTES]
-//                             [--release-after-ms MS] RECEIVED_FILE
-// Prints the port's device path, then runs until SIGTERM or SIGINT and writes every byte
-// it received to RECEIVED_FILE.
+// The simulated controller as a process, on an existing serial port such as the gadget's
+// side of a USB serial link (/dev/ttyGS0), or with DEVICE "pty" on a pseudo-terminal of
+// its own, for programs that open it from elsewhere (the Windows programs under Wine).
+// It prints "ready" once it holds the port open ("ready PATH" for a pseudo-terminal,
+// PATH being the side to open), then answers one request a line on standard input,
+// until standard input ends:
+//   hold            sends XOFF              -> "held"
+//   release         sends XON               -> "released"
+//   hold-after N    sends XOFF once N bytes have arrived -> "held" then
+//   taken           bytes taken so far      -> "taken N"
+//   save FILE       writes what it received -> "saved N"
+// Usage: simulated-controller DEVICE [BAUD]
+//   BAUD: take bytes from the line no faster than this rate (default: at once).
 #include "../simulator/SimulatedController.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+namespace {
+
+std::mutex replyMutex;
+
+void Reply(const std::string& line) {
+    std::lock_guard lock(replyMutex);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    SimulatedController::Options options;
-    long releaseAfterMs = -1;
-    int arg = 1;
-    for (; arg + 1 < argc; arg += 2) {
-        const std::string name = argv[arg];
-        if (name == "--paced") {
-            options.pacedBufferBytes = std::strtoul(argv[arg + 1], nullptr, 10);
-        } else if (name == "--hold-after") {
-            options.holdAfterBytes = std::strtoul(argv[arg + 1], nullptr, 10);
-        } else if (name == "--release-after-ms") {
-            releaseAfterMs = std::strtol(argv[arg + 1], nullptr, 10);
-        } else {
-            break;
-        }
-    }
-    if (arg + 1 != argc) {
-        std::fprintf(stderr,
-                     "usage: simulated-controller [--paced BUFFER_BYTES] [--hold-after BYTES] "
-                     "[--release-after-ms MS] RECEIVED_FILE\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: simulated-controller DEVICE [BAUD]\n");
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-
-    SimulatedController controller(options);
-    std::printf("%s\n", controller.DevicePath().c_str());
-    std::fflush(stdout);
-    if (releaseAfterMs >= 0 && options.holdAfterBytes > 0) {
-        // Released that long after the hold, as a controller that has caught up.
-        std::thread([&controller, &options, releaseAfterMs] {
-            if (controller.WaitForBytes(options.holdAfterBytes, std::chrono::minutes(5))) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfterMs));
-                controller.Release();
-            }
-        }).detach();
+    SimulatedController::Options options;
+    options.device = argv[1];
+    const bool ownTerminal = options.device == "pty";
+    if (ownTerminal) {
+        options.device.clear();
     }
-    int signal = 0;
-    sigwait(&stop, &signal);
-    std::ofstream(argv[arg], std::ios::binary) << controller.Received();
+    if (argc == 3) {
+        options.lineBytesPerSecond = std::strtod(argv[2], nullptr) / 10; // 8N1: ten bits a byte
+    }
+    std::unique_ptr<SimulatedController> started;
+    try {
+        started = std::make_unique<SimulatedController>(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "simulated-controller: %s\n", e.what());
+        return 1;
+    }
+    SimulatedController& controller = *started;
+    Reply(ownTerminal ? "ready " + controller.DevicePath() : "ready");
+
+    std::atomic<bool> ending{false};
+    std::thread holdAfter;
+    for (std::string request; std::getline(std::cin, request);) {
+        if (request == "hold") {
+            controller.Hold();
+            Reply("held");
+        } else if (request == "release") {
+            controller.Release();
+            Reply("released");
+        } else if (request.rfind("hold-after ", 0) == 0 && !holdAfter.joinable()) {
+            const std::size_t count = std::strtoull(request.c_str() + 11, nullptr, 10);
+            holdAfter = std::thread([&controller, &ending, count] {
+                while (!ending.load()) {
+                    if (controller.WaitForBytes(count, std::chrono::milliseconds(100))) {
+                        controller.Hold();
+                        Reply("held");
+                        return;
+                    }
+                }
+            });
+        } else if (request == "taken") {
+            Reply("taken " + std::to_string(controller.BytesTaken()));
+        } else if (request.rfind("save ", 0) == 0) {
+            const std::string received = controller.Received();
+            std::ofstream(request.substr(5), std::ios::binary) << received;
+            Reply("saved " + std::to_string(received.size()));
+        } else {
+            Reply("unknown request: " + request);
+        }
+    }
+    ending.store(true);
+    if (holdAfter.joinable()) {
+        holdAfter.join();
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "../serial_port.h"
 
 #include <chrono>
+#include <string>
 
 namespace serial {
 
@@ -12,6 +13,9 @@ using Clock = std::chrono::steady_clock;
 
 struct SerialPort {
     int fd;
+    // Set when this handle put the line in exclusive mode, so that closing it clears
+    // only our own mode.
+    bool exclusiveSet = false;
     // Kept here because termios has no counterpart: the flow-control limits belong to
     // the Windows driver's input buffer, and XON/XOFF on sending is done by WriteFile.
     bool outX = false;
@@ -28,6 +32,9 @@ struct SerialPort {
     bool pseudoTerminal = false;
     Clock::time_point lineFreeAt{};
 };
+
+// "\\\\.\\ttyACM0" -> "/dev/ttyACM0"; empty for a name that would leave /dev.
+std::string DevicePath(const std::wstring& name);
 
 // True for the terminal side of a pseudo-terminal.
 bool IsPseudoTerminal(int fd);

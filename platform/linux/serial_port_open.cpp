@@ -1,5 +1,6 @@
 // Opening and closing a serial port by its Windows device name.
 #include "../text.h"
+#include "port_holders.h"
 #include "serial_port_handle.h"
 
 #include <cerrno>
@@ -10,13 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+using serial::DevicePath;
 using serial::Fail;
 using serial::PortOf;
 using serial::SerialPort;
 
-namespace {
+namespace serial {
 
-// "\\.\ttyACM0" -> "/dev/ttyACM0"; nothing for a name that would leave /dev.
 std::string DevicePath(const std::wstring& name) {
     const std::wstring prefix = L"\\\\.\\";
     if (name.compare(0, prefix.size(), prefix) != 0) {
@@ -38,7 +39,7 @@ std::string DevicePath(const std::wstring& name) {
     return "/dev/" + device;
 }
 
-} // namespace
+} // namespace serial
 
 HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD shareMode,
                    void* /*securityAttributes*/, DWORD /*creationDisposition*/, DWORD /*flags*/,
@@ -55,7 +56,15 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
         SetLastError(static_cast<DWORD>(errno));
         return INVALID_HANDLE_VALUE;
     }
+    bool exclusiveSet = false;
     if (shareMode == 0) {
+        // As on Windows, a port that another program holds is not shared with it: root
+        // would otherwise get through the other program's exclusive mode.
+        if (serial::HeldElsewhere(fd)) {
+            ::close(fd);
+            SetLastError(EBUSY);
+            return INVALID_HANDLE_VALUE;
+        }
         // TIOCEXCL does not hold back root, so an advisory lock keeps out other loaders too.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno == EWOULDBLOCK ? EBUSY : errno;
@@ -63,11 +72,12 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
             SetLastError(static_cast<DWORD>(error));
             return INVALID_HANDLE_VALUE;
         }
-        ::ioctl(fd, TIOCEXCL);
+        exclusiveSet = ::ioctl(fd, TIOCEXCL) == 0;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     auto* port = new SerialPort{fd};
+    port->exclusiveSet = exclusiveSet;
     port->pseudoTerminal = serial::IsPseudoTerminal(fd);
     return port;
 }
@@ -81,7 +91,9 @@ BOOL CloseHandle(HANDLE handle) {
     serial::WaitUntilWritten(*port);
     // Exclusive use ends with the handle: a pseudo-terminal, whose line outlives this
     // close, would otherwise refuse the next open by anyone but root.
-    ::ioctl(port->fd, TIOCNXCL);
+    if (port->exclusiveSet) {
+        ::ioctl(port->fd, TIOCNXCL);
+    }
     const int result = ::close(port->fd);
     delete port;
     return result == 0 ? TRUE : Fail(errno);

@@ -1,6 +1,7 @@
 #include "../text.h"
 #include "window_handle.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -192,7 +193,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: {
         auto font = reinterpret_cast<HFONT>(wParam);
         m_hWnd->font = font;
-        widget->setFont(font != nullptr ? font->font : QFont());
+        widget->setFont(font != nullptr ? QFontOf(*font) : QFont());
         if (lParam != 0) {
             widget->update();
         }
@@ -205,6 +206,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         slot = icon;
         if (icon != nullptr) {
             widget->setWindowIcon(icon->icon);
+            // The first window's icon becomes the process's, so that windows without an
+            // icon of their own (the About box, message boxes) show it in their title bar.
+            if (QApplication::windowIcon().isNull()) {
+                QApplication::setWindowIcon(icon->icon);
+            }
         }
         return reinterpret_cast<LRESULT>(previous);
     }

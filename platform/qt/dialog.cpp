@@ -58,6 +58,12 @@ QWidget* CreateControl(const DialogControlTemplate& c, QWidget* parent) {
     case ControlKind::Edit: {
         auto* edit = new QLineEdit(text, parent);
         edit->setFrame((c.style & WS_BORDER) != 0);
+        // Windows draws a disabled edit's text in its grey text colour on the button face,
+        // which keeps it readable (4.5:1); the style's own disabled grey is much fainter.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6D, 0x6D, 0x6D));
+        palette.setColor(QPalette::Disabled, QPalette::Base, QColor(0xF0, 0xF0, 0xF0));
+        edit->setPalette(palette);
         return edit;
     }
     case ControlKind::ProgressBar: {

@@ -4,13 +4,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <atomic>
 #include <map>
 
 namespace {
 const ResourceModule* resourceModule = nullptr;
-std::atomic<int> liveFonts{0};
-BrushObject stockBrushes[8] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}};
 } // namespace
 
 void AfxSetResourceModule(const ResourceModule* module) {
@@ -64,18 +61,11 @@ HICON LoadIconW(UINT resourceId) {
     return &(loaded[resourceId] = IconObject{icon});
 }
 
-HFONT CreateFontW(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD /*charSet*/,
-                  DWORD /*outPrecision*/, DWORD /*clipPrecision*/, DWORD /*quality*/,
-                  DWORD /*pitchAndFamily*/, const wchar_t* faceName) {
+QFont QFontOf(const FontObject& object) {
     // The face name decides the font, as Windows' font mapper lets a face name win
     // over the pitch and family.
-    auto* object = new FontObject;
-    object->face = faceName != nullptr ? faceName : L"";
-    object->height = height;
-    object->italic = italic != 0;
-    object->weight = weight;
-    QFont font(QString::fromStdWString(object->face));
+    QFont font(QString::fromStdWString(object.face));
+    const int height = object.height;
     if (height < 0) {
         font.setPixelSize(-height); // character height
     } else if (height > 0) {
@@ -86,66 +76,13 @@ HFONT CreateFontW(int height, int /*width*/, int /*escapement*/, int /*orientati
             font.setPixelSize(std::max(1, height * height / cell));
         }
     }
-    if (weight > 0) {
-        font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+    if (object.weight > 0) {
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(object.weight, 100, 900)));
     }
-    font.setItalic(italic != 0);
-    font.setUnderline(underline != 0);
-    font.setStrikeOut(strikeOut != 0);
-    object->font = font;
-    ++liveFonts;
-    return object;
-}
-
-int LiveFontCountForTesting() {
-    return liveFonts.load();
-}
-
-BOOL DeleteObject(HGDIOBJ object) {
-    if (object == nullptr) {
-        return FALSE;
-    }
-    for (BrushObject& stock : stockBrushes) {
-        if (object == &stock) {
-            return TRUE;
-        }
-    }
-    delete static_cast<FontObject*>(object);
-    --liveFonts;
-    return TRUE;
-}
-
-HGDIOBJ GetStockObject(int index) {
-    if (index < 0 || index >= 8) {
-        return nullptr;
-    }
-    return &stockBrushes[index];
-}
-
-CFont::~CFont() {
-    DeleteObject();
-}
-
-BOOL CFont::Attach(HFONT font) {
-    if (handle != nullptr || font == nullptr) {
-        return FALSE;
-    }
-    handle = font;
-    return TRUE;
-}
-
-HFONT CFont::Detach() {
-    HFONT font = handle;
-    handle = nullptr;
+    font.setItalic(object.italic);
+    font.setUnderline(object.underline);
+    font.setStrikeOut(object.strikeOut);
     return font;
-}
-
-BOOL CFont::DeleteObject() {
-    if (handle == nullptr) {
-        return FALSE;
-    }
-    ::DeleteObject(Detach());
-    return TRUE;
 }
 
 COLORREF CDC::SetTextColor(COLORREF color) {

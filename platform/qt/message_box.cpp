@@ -19,9 +19,15 @@ MessageBoxHandler handler;
 QMessageBox* NewBox(const std::wstring& text) {
     CWnd* owner = AfxGetMainWnd();
     QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
+    // Titled as the framework titles its boxes: the application's title from the
+    // resources, else the program's name.
+    std::wstring title;
+    const QString caption = LoadStringW(AFX_IDS_APP_TITLE, title) != FALSE
+                                ? QString::fromStdWString(title)
+                                : QApplication::applicationName();
     auto* box =
-        new QMessageBox(QMessageBox::NoIcon, QApplication::applicationName(),
-                        QString::fromStdWString(DisplayText(text)), QMessageBox::Ok, parent);
+        new QMessageBox(QMessageBox::NoIcon, caption, QString::fromStdWString(DisplayText(text)),
+                        QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     return box;
 }

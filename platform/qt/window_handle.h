@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../afxwin.h"
+#include "gdi_objects.h"
 
 #include <QIcon>
 #include <QPoint>
@@ -27,21 +28,12 @@ struct WindowHandle {
     std::vector<std::unique_ptr<WindowHandle>> children;
 };
 
-struct FontObject {
-    QFont font;
-    int height = 0;
-    bool italic = false;
-    int weight = 0;
-    std::wstring face;
-};
-
 struct IconObject {
     QIcon icon;
 };
 
-struct BrushObject {
-    int stockIndex;
-};
+// The Qt font that draws a font made by CreateFontW.
+QFont QFontOf(const FontObject& font);
 
 // The Qt widget behind a window, for tests that look at what a person would see.
 QWidget* WidgetOf(const CWnd& window);

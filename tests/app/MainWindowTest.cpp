@@ -1,5 +1,6 @@
 #include "../../app/CAboutDlg.h"
 #include "../../app/resource.h"
+#include "../../platform/message_box.h"
 #include "../../platform/qt/window_handle.h"
 #include "support/WindowTestFixture.h"
 
@@ -8,8 +9,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +48,19 @@ void CloseAboutBoxWhenShown(int* shown) {
             }
         }
     });
+}
+
+// WCAG's contrast ratio of two colours, from 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class MainWindow : public WindowTest {
@@ -207,4 +225,44 @@ TEST_F(MainWindow, SavesAPictureOfTheWindowAtStart) {
     const QImage image = WidgetOf(*dialog)->grab().toImage();
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(folder + QStringLiteral("/main-window-start.png")));
+}
+
+// Small things drawn as Windows draws them: the disabled path box stays readable, message
+// boxes carry the application's title, and the About box's title bar has the icon.
+TEST_F(MainWindow, DisabledPathBoxMessageBoxTitleAndAboutBoxIcon) {
+    WithController(L"COM3");
+    OpenWindow();
+    QWidget* path = WidgetOf(Control(IDC_FILE_NAME));
+    ASSERT_FALSE(path->isEnabled());
+    const QPalette palette = path->palette();
+    EXPECT_GE(Contrast(palette.color(QPalette::Disabled, QPalette::Text),
+                       palette.color(QPalette::Disabled, QPalette::Base)),
+              4.5);
+
+    QString title;
+    SetMessageBoxHandler(nullptr);
+    QTimer::singleShot(0, [&title] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+                title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    AfxMessageBox(L"Could not open port\nError: 2", MB_OK);
+    EXPECT_EQ(title, QStringLiteral("QVX_Bootloader"));
+
+    bool aboutHasIcon = false;
+    QTimer::singleShot(0, [&aboutHasIcon] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("About QVX_Bootloader")) {
+                aboutHasIcon = !w->windowIcon().isNull();
+                if (auto* ok = w->findChild<QWidget*>(QStringLiteral("1"))) {
+                    static_cast<QAbstractButton*>(ok)->click();
+                }
+            }
+        }
+    });
+    Click(IDC_ABOUT);
+    EXPECT_TRUE(aboutHasIcon);
 }

@@ -153,7 +153,8 @@ TEST_F(Send, PortThatCannotBeOpenedEndsAtOnceInTheFailedView) {
     Click(IDC_SEND);
     const auto boxes = MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], L"Could not open port\nError: 2");
+    EXPECT_EQ(boxes[0], L"Could not open port\nError: 2\nThe controller was unplugged or rebooted: "
+                        L"scan for it again.");
     ExpectFinishedView(Failed);
 }
 
@@ -298,7 +299,8 @@ TEST_F(Send, WorkerMessageBoxCanBeClosedWhileTheLoopPolls) {
     });
     Click(IDC_SEND);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], QStringLiteral("Could not open port\nError: 2"));
+    EXPECT_EQ(seen[0], QStringLiteral("Could not open port\nError: 2\nThe controller was unplugged "
+                                      "or rebooted: scan for it again."));
     EXPECT_TRUE(seen[1].startsWith(QStringLiteral("Timeout while sending data from Line: 0")));
     ExpectFinishedView(Failed);
 }

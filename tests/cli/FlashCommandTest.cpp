@@ -251,14 +251,14 @@ TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
         {{L"Hub", std::nullopt}, {L"QVX Bootloader", L"USB Serial Device (ttyACM3)"}});
     Result r = Flash({"list"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Port: ttyACM3\nController: found\n");
+    EXPECT_EQ(r.out.rfind("Port: ttyACM3\nController: found\n", 0), 0u);
 
     devices->SetDevices({});
     r = Flash({"list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "Port: Could not locate a Velkar controller.\nPlease connect one and try again.\n"
-              "Controller: not found\n");
+              "Controller: not found\nSerial ports: 0\n");
 
     // The real device list, over a sysfs tree laid out as the kernel does.
     const fs::path real = dir.path() / "sys/devices/usb1/1-2";
@@ -269,7 +269,80 @@ TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
     UseUsbDeviceSource(std::make_shared<SysfsUsbDevices>(dir.path() / "sys"));
     r = Flash({"list"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Port: ttyACM7\nController: found\n");
+    EXPECT_EQ(r.out, "Port: ttyACM7\nController: found\nSerial ports: 1\n"
+                     "  ttyACM7: QVX Bootloader  <- controller\n");
+}
+
+// After the two lines that scripts read, every serial port of a USB device, the
+// controller marked; --json gives the same facts as one object.
+TEST_F(FlashCommand, ListShowsEverySerialPortAndJsonTheSameFacts) {
+    devices->SetDevices({{L"Hub", std::nullopt},
+                         {L"FT232R \"USB\" UART", L"USB Serial Port (ttyUSB0)"},
+                         {L"QVX Bootloader", L"USB Serial Device (ttyACM3)"},
+                         {L"Mouse", L"USB Input Device"}});
+    Result r = Flash({"list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Port: ttyACM3\nController: found\nSerial ports: 2\n"
+                     "  ttyUSB0: FT232R \"USB\" UART\n"
+                     "  ttyACM3: QVX Bootloader  <- controller\n");
+    r = Flash({"list", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "{\"port\": \"ttyACM3\", \"controller_found\": true, \"serial_ports\": ["
+              "{\"port\": \"ttyUSB0\", \"product\": \"FT232R \\\"USB\\\" UART\", "
+              "\"controller\": false}, "
+              "{\"port\": \"ttyACM3\", \"product\": \"QVX Bootloader\", \"controller\": true}]}\n");
+
+    devices->SetDevices({});
+    r = Flash({"list", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"port\": \"Could not locate a Velkar controller.\\nPlease connect one "
+                     "and try again.\", \"controller_found\": false, \"serial_ports\": []}\n");
+}
+
+TEST_F(FlashCommand, ScanJsonAndQuiet) {
+    const fs::path hex = dir.Write("fw.hex", "A\nB\nC\n");
+    Result r = Flash({"scan", "--json", hex.string()});
+    EXPECT_EQ(r.status, 0);
+    const std::string copy = (dir.path() / "fw.bin").string();
+    EXPECT_EQ(r.out, "{\"file\": \"" + hex.string() +
+                         "\", \"processor\": \"No processor found in file\", \"records\": 2, "
+                         "\"block_copy\": \"" +
+                         copy + "\", \"sendable\": true}\n");
+
+    const fs::path bin = dir.Write("fw2.bin", std::string(100, 'x'));
+    r = Flash({"scan", "--json", bin.string()});
+    EXPECT_NE(r.out.find("\"block_copy\": null"), std::string::npos);
+
+    // Quiet: nothing on success; on failure only the error.
+    r = Flash({"-q", "scan", hex.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    r = Flash({"--quiet", "scan", (dir.path() / "missing.hex").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no such file"), std::string::npos);
+}
+
+TEST_F(FlashCommand, QuietSendPrintsNoProgressButTheErrors) {
+    SimulatedController controller;
+    const std::string port = PortOf(controller);
+    Result r = Flash({"-q", "send", "--port", port, dir.Write("fw.hex", "A\nB\nC\n").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(controller.Received(), "A\nB\n");
+
+    UseFastStallClock();
+    r = Flash({"-q", "send", "--port", "ttyNoSuchPort5", dir.Write("g.hex", "A\nB\n").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Could not open port\nError: 2\nThe controller was unplugged or "
+                          "rebooted: scan for it again.\n",
+                          0),
+              0u);
+    EXPECT_EQ(r.err.find("Line #"), std::string::npos);
 }
 
 TEST_F(FlashCommand, UsageHelpAndVersion) {
@@ -286,6 +359,8 @@ TEST_F(FlashCommand, UsageHelpAndVersion) {
     r = Flash({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("send"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status: 0 when"), std::string::npos);
+    EXPECT_NE(r.out.find("2 for a usage error"), std::string::npos);
 }
 
 TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {

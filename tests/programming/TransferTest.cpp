@@ -137,7 +137,8 @@ TEST_F(Transfer, PortFailuresAreReportedAndEndTheTransferAtOnce) {
         ForgetMessageBoxes();
         Run(file, c.port, 1);
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0], c.message);
+        // A line of advice may follow; PortOpenFailureTest checks it.
+        EXPECT_EQ(Boxes()[0].substr(0, Boxes()[0].find(L'\n', c.message.size())), c.message);
         EXPECT_FALSE(loaderState.TransferActive.load());
         EXPECT_EQ(loaderState.LinesSent.load(), 0u);
         EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);

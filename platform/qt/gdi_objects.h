@@ -1,0 +1,21 @@
+// Fonts and brushes as handles. They only describe what to draw, so they need no Qt and
+// a program without windows can own them; the widgets turn them into Qt fonts when a
+// control is given one.
+#pragma once
+
+#include "../afxwin.h"
+
+#include <string>
+
+struct FontObject {
+    int height = 0;
+    int weight = 0;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    std::wstring face;
+};
+
+struct BrushObject {
+    int stockIndex;
+};

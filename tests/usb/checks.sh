@@ -1,0 +1,346 @@
+#!/bin/bash
+# Checks of the loader against the real Linux USB stack, run as root inside the virtual
+# machine of scripts/usb-vm.sh: a USB serial gadget ("QVX Controller", an ACM function)
+# on the dummy_hcd bus; cdc_acm gives the loader /dev/ttyACM0, and the controller's side
+# of the same link is /dev/ttyGS0. Prints one PASS or FAIL line per check and exits 1
+# when any check failed.
+# Usage: checks.sh BUILD_DIR RESULTS_DIR
+set -u
+build=$1
+results=$2
+exec > >(tee "$results/checks.log") 2>&1
+export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export XDG_RUNTIME_DIR=/run/user/0
+mkdir -p -m 0700 $XDG_RUNTIME_DIR
+# Scratch files live in the guest's own memory; /tmp may be this machine's, read-only.
+scratch=/run/usb-checks
+mkdir -p -m 1777 $scratch
+export TMPDIR=$scratch
+
+failures=0
+# Each line carries the guest's clock, in seconds since it booted.
+clock() { cut -d' ' -f1 /proc/uptime; }
+pass() { echo "[$(clock)] PASS: $*"; }
+fail() {
+    echo "[$(clock)] FAIL: $*"
+    failures=$((failures + 1))
+}
+
+gadget=/sys/kernel/config/usb_gadget/qvx
+failure_text='Could not locate a Velkar controller.\nPlease connect one and try again.'
+
+# Waits up to $2 tenths of a second for the test $1 to hold.
+wait_for() {
+    local tries=$2
+    until eval "$1"; do
+        ((tries-- > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+make_gadget() {
+    mkdir -p $gadget/strings/0x409 $gadget/configs/c.1/strings/0x409 $gadget/functions/acm.usb0
+    echo 0x1d6b >$gadget/idVendor # Linux Foundation
+    echo 0x0104 >$gadget/idProduct # multifunction composite gadget
+    echo Velkar >$gadget/strings/0x409/manufacturer
+    echo "QVX Controller" >$gadget/strings/0x409/product
+    echo 0001 >$gadget/strings/0x409/serialnumber
+    echo ACM >$gadget/configs/c.1/strings/0x409/configuration
+    ln -s $gadget/functions/acm.usb0 $gadget/configs/c.1/
+}
+
+plug() {
+    echo dummy_udc.0 >$gadget/UDC
+    wait_for '[[ -c /dev/ttyACM0 && -c /dev/ttyGS0 ]]' 100
+}
+
+# Unplugged: the tty goes first, the USB device's entry a little later.
+unplug() {
+    echo "" >$gadget/UDC
+    wait_for '[[ ! -e /dev/ttyACM0 && ! -e /sys/bus/usb/devices/1-1 ]]' 100
+}
+
+# The ids of the running processes called $1.
+processes_named() {
+    local dir name
+    for dir in /proc/[0-9]*; do
+        read -r name 2>/dev/null <"$dir/comm" && [[ $name == "$1" ]] && echo -n "${dir#/proc/} "
+    done
+    return 0
+}
+
+# A line file of $2 records (each under 100 characters), every record different.
+make_line_file() {
+    awk -v n="$2" 'BEGIN {
+        for (i = 0; i < n; i++) {
+            line = sprintf(":10%04X00", i % 65536)
+            for (k = 0; k < 16; k++) line = line sprintf("%02X", (i * 7 + k * 13) % 256)
+            print line sprintf("%02X", i % 251)
+        }
+        print ";PIC18F4550"
+    }' >"$1"
+}
+
+# --- the bus -------------------------------------------------------------------------
+
+make_gadget
+if plug; then
+    pass "gadget plugged: /dev/ttyACM0 on the host side, /dev/ttyGS0 on the gadget side"
+else
+    fail "gadget plugged: /dev/ttyACM0 or /dev/ttyGS0 did not appear"
+    echo "--- /sys/bus/usb/devices:"
+    ls /sys/bus/usb/devices
+    exit 1
+fi
+echo "speed: $(cat /sys/bus/usb/devices/1-1/speed) Mbit/s," \
+    "product: $(cat /sys/bus/usb/devices/1-1/product)"
+
+# --- discovery -----------------------------------------------------------------------
+
+list_output=$("$build/qvx-flash" list 2>&1)
+list_status=$?
+if [[ $list_status -eq 0 && $list_output == *"Port: ttyACM0"* && $list_output == *"Controller: found"* ]]; then
+    pass "qvx-flash list finds the controller on ttyACM0"
+else
+    fail "qvx-flash list (status $list_status): $list_output"
+fi
+
+# The window: opened with the controller plugged, then "Scan for Controller" unplugged
+# and plugged in again, in the same window.
+window_check() {
+    local expected_port=$1 expected_button=$2 what=$3 port button
+    read -r -t 60 port <&"${window[0]}" || port="(no answer)"
+    read -r -t 60 button <&"${window[0]}" || button="(no answer)"
+    if [[ $port == "Port text: $expected_port" && $button == "Scan for Controller: $expected_button" ]]; then
+        pass "window, $what: \"$expected_port\", Scan for Controller $expected_button"
+    else
+        fail "window, $what: got \"$port\" / \"$button\""
+    fi
+}
+coproc window { "$build/usb-window-scan" 2>"$results/window.log"; }
+window_check ttyACM0 hidden "opened with the controller plugged"
+unplug
+echo scan >&"${window[1]}"
+window_check "$failure_text" shown "scan with the gadget unbound"
+unplug_list=$("$build/qvx-flash" list 2>&1)
+if [[ $unplug_list == *"Controller: not found"* ]]; then
+    pass "qvx-flash list with the gadget unbound: not found"
+else
+    fail "qvx-flash list with the gadget unbound: $unplug_list"
+fi
+plug
+echo scan >&"${window[1]}"
+window_check ttyACM0 hidden "scan after plugging in again"
+exec {window[1]}>&-
+wait "$window_PID"
+
+# --- a user without access to the port -----------------------------------------------
+
+make_line_file $scratch/small.hex 20
+chmod 0644 $scratch/small.hex
+denied=$(cd $scratch && setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$build/qvx-flash" send --port ttyACM0 $scratch/small.hex 2>&1)
+denied_status=$?
+echo "$denied" | sed 's/^/    | /'
+if [[ $denied_status -eq 1 && $denied == *"Could not open port"* && $denied == *"Error: 13"* ]]; then
+    pass "a user without access to ttyACM0 is told the port cannot be opened (EACCES)"
+else
+    fail "a user without access to ttyACM0 (status $denied_status)"
+fi
+
+# --- sending through the real driver ------------------------------------------------
+
+# The far side is the simulated controller on ttyGS0, driven through a pipe with one
+# request a line (see tools/simulated_controller_main.cpp). It must hold the port open
+# before the loader writes: bytes that arrive while nobody holds ttyGS0 open are dropped
+# by the gadget.
+start_far_side() {
+    rm -f $scratch/far.in $scratch/far.out
+    mkfifo $scratch/far.in $scratch/far.out
+    "$build/simulated-controller" /dev/ttyGS0 "$@" <$scratch/far.in >$scratch/far.out 2>>"$results/far-side.log" &
+    far_side=$!
+    exec {far_in}>$scratch/far.in {far_out}<$scratch/far.out
+    local ready
+    read -r -t 30 ready <&"$far_out"
+    [[ $ready == ready ]] || echo "    the simulated controller did not start: $ready"
+}
+# Sends a request to the far side and prints its answer.
+far_side_asked() {
+    local answer
+    echo "$*" >&"$far_in"
+    read -r -t 30 answer <&"$far_out"
+    echo "$answer"
+}
+# Bytes the controller has taken from the line.
+far_side_taken() {
+    local answer
+    echo taken >&"$far_in"
+    read -r -t 30 answer <&"$far_out"
+    echo "${answer#taken }"
+}
+stop_far_side() {
+    exec {far_in}>&- {far_out}<&-
+    wait "$far_side"
+}
+# Waits up to $2 tenths of a second until the controller has taken $1 bytes.
+wait_for_taken() {
+    local tries=$2
+    until (($(far_side_taken) >= $1)); do
+        ((tries-- > 0)) || return 1
+        sleep 0.1
+    done
+}
+
+# Sends $1 with qvx-flash to ttyACM0 and compares what the controller read with $2, the
+# bytes that must arrive.
+send_exact() {
+    local file=$1 wire=$2 what=$3 output status
+    start_far_side
+    output=$("$build/qvx-flash" send --port ttyACM0 "$file" 2>&1)
+    status=$?
+    wait_for_taken "$(stat -c %s "$wire")" 100
+    far_side_asked save $scratch/received >/dev/null
+    stop_far_side
+    if [[ $status -eq 0 ]] && cmp -s $scratch/received "$wire"; then
+        pass "$what: $(wc -l <"$wire") records arrived byte-exactly"
+    else
+        fail "$what: status $status, $(stat -c %s $scratch/received) of $(stat -c %s "$wire") bytes;" \
+            "$(echo "$output" | tail -n 2 | tr '\n' ' ')"
+    fi
+}
+
+make_line_file $scratch/firmware.hex 5000
+head -n 5000 $scratch/firmware.hex >$scratch/firmware.wire # the processor record comes last
+send_exact $scratch/firmware.hex $scratch/firmware.wire "line file of more than 4096 records"
+send_exact $scratch/firmware.bin $scratch/firmware.wire "its block copy"
+
+# --- XON/XOFF from the controller ----------------------------------------------------
+
+# Starts sending $1 in the background once the far side is up; the controller holds
+# the loader with XOFF once it has taken 10,000 bytes.
+send_and_hold() {
+    start_far_side
+    "$build/qvx-flash" send --port ttyACM0 "$1" >$scratch/send.out 2>&1 &
+    sender=$!
+    wait_for_taken 10000 300
+    far_side_asked hold >/dev/null
+    since=$(clock)
+}
+# Waits up to $1 seconds for the sender to end; sets status (or "hung"), and ended to
+# the seconds from $since.
+wait_for_sender() {
+    if wait_for "! kill -0 $sender 2>/dev/null" $(($1 * 10)); then
+        wait "$sender"
+        status=$?
+        ended=$(echo "$(clock) - $since" | bc)
+    else
+        status=hung
+        kill -9 "$sender"
+        wait "$sender"
+    fi
+}
+
+make_line_file $scratch/flow.hex 3000
+head -n 3000 $scratch/flow.hex >$scratch/flow.wire
+send_and_hold $scratch/flow.hex
+# What the drivers hold still drains; then the flow must stand still.
+taken_held=$(far_side_taken)
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.2
+    previous=$taken_held
+    taken_held=$(far_side_taken)
+    [[ $taken_held == "$previous" ]] && break
+done
+sleep 0.5
+taken_later=$(far_side_taken)
+far_side_asked release >/dev/null
+held_for=$(echo "$(clock) - $since" | bc)
+wait_for_sender 60
+wait_for_taken "$(stat -c %s $scratch/flow.wire)" 100
+far_side_asked save $scratch/received >/dev/null
+stop_far_side
+cp $scratch/send.out $scratch/flow.out
+if [[ $status == 0 && $taken_held == "$taken_later" ]] && cmp -s $scratch/received $scratch/flow.wire; then
+    pass "XOFF held $held_for s and released: the flow stood at $taken_held bytes, then all" \
+        "$(stat -c %s $scratch/flow.wire) bytes arrived exactly"
+else
+    fail "XOFF held $held_for s and released: status $status; taken $taken_held then" \
+        "$taken_later; $(stat -c %s $scratch/received) of $(stat -c %s $scratch/flow.wire) bytes;" \
+        "$(grep -v 'Line #' $scratch/flow.out | tail -n 3 | tr '\n' ' ')"
+fi
+
+send_and_hold $scratch/flow.hex
+wait_for_sender 30
+far_side_asked release >/dev/null
+stop_far_side
+grep -v 'Line #' $scratch/send.out | sed 's/^/    | /' | tail -n 3
+if [[ $status == 1 ]] && grep -q "Timeout while sending" $scratch/send.out &&
+    grep -q "Programming Failed" $scratch/send.out; then
+    pass "XOFF held past the stall time-out: reported as a failure, exit after $ended s"
+else
+    fail "XOFF held past the stall time-out: exit status $status"
+fi
+
+# --- unplugged in the middle of a transfer -------------------------------------------
+
+make_line_file $scratch/long.hex 20000
+start_far_side
+"$build/qvx-flash" send --port ttyACM0 $scratch/long.hex >$scratch/unplug.out 2>&1 &
+sender=$!
+wait_for_taken 20000 300
+unplug
+since=$(clock)
+wait_for_sender 30
+stop_far_side
+sed 's/^/    | /' $scratch/unplug.out | grep -v 'Line #' | tail -n 4
+if [[ $status == 1 ]] && grep -q "Programming Failed" $scratch/unplug.out; then
+    pass "unplugged mid-transfer: qvx-flash reports a failure and exits after $ended s"
+else
+    fail "unplugged mid-transfer: exit status $status"
+fi
+if left=$(processes_named qvx-flash) && [[ -n $left ]]; then
+    fail "unplugged mid-transfer: qvx-flash still running ($left)"
+else
+    pass "unplugged mid-transfer: no qvx-flash process left"
+fi
+plug
+again=$("$build/qvx-flash" list 2>&1)
+if [[ $again == *"Port: ttyACM0"* ]]; then
+    make_line_file $scratch/after.hex 300
+    head -n 300 $scratch/after.hex >$scratch/after.wire
+    send_exact $scratch/after.hex $scratch/after.wire "plugged in again, scanned and sent"
+else
+    fail "plugged in again: qvx-flash list says $again"
+fi
+
+# --- the lead, and records a second --------------------------------------------------
+
+# With the controller slower than the loader, the count may run ahead of what the
+# controller has read only by what the gadget's side of the link buffers in the kernel,
+# whatever the length of the file.
+lead_limit=6000
+leads=()
+for records in 1000 3000; do
+    answer=$("$build/usb-transfer-benchmark" lead $records 115200 2>&1)
+    lead_status=$?
+    echo "    $answer"
+    lead=$(echo "$answer" | sed -n 's/.*at most \(-\?[0-9]*\) bytes.*/\1/p')
+    if [[ $lead_status -ne 0 || -z $lead ]]; then
+        fail "lead over $records records: the transfer failed (status $lead_status)"
+        lead=999999
+    fi
+    leads+=("$lead")
+done
+if ((leads[0] <= lead_limit && leads[1] <= lead_limit)); then
+    pass "lead with a slower controller: at most ${leads[0]} bytes over 1000 records," \
+        "${leads[1]} over 3000 (limit $lead_limit)"
+else
+    fail "lead with a slower controller: ${leads[0]} bytes over 1000 records," \
+        "${leads[1]} over 3000 (limit $lead_limit)"
+fi
+
+# Figures only: a machine without KVM runs the guest far slower than real hardware.
+"$build/usb-transfer-benchmark" rate 3000 2>&1 | sed 's/^/    benchmark: /'
+
+echo "usb-vm checks: $failures failed"
+exit $((failures > 0))
