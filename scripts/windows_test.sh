@@ -165,11 +165,12 @@ check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") ==
 pictures=$win_dir/screenshots
 rm -rf "$pictures"
 mkdir -p "$pictures"
-cp samples/demo.hex "$work/"
-start_controller 9600 # a controller at 9600 baud, for time to see each view
+# The large file at 115200 baud: some seconds of programming, which a terminal's buffer
+# cannot shorten, to see the window while it programs.
+start_controller 115200
 # Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
 # is a pipe here. A picture is taken as each view's report appears.
-(cd "$work" && run "$win_dir/window-views.exe" demo.hex 2500 >views.raw 2>/dev/null) &
+(cd "$work" && run "$win_dir/window-views.exe" large.hex 2500 >views.raw 2>/dev/null) &
 views_pid=$!
 taken=0
 while kill -0 "$views_pid" 2>/dev/null; do
@@ -186,8 +187,7 @@ while kill -0 "$views_pid" 2>/dev/null; do
 done
 tr -d '\r' <"$work/views.raw" >"$work/views"
 stop_controller
-head -n -1 samples/demo.hex | tr -d '\r' >"$work/demo.expected"
-check "window: Send to Controller delivers the file's records exactly" cmp "$work/demo.expected" "$work/received"
+check "window: Send to Controller delivers the file's records exactly" cmp "$work/large.expected" "$work/received"
 # "view NAME" then the controls: the line of control ID in view NAME.
 control() { awk -v v="$1" -v id="$2" '$1 == "view" { view = $2 } view == v && $1 == "control" && $2 == id' "$work/views"; }
 shown() { [[ $(control "$1" "$2" | awk '{print $7}') == 1 ]]; }
