@@ -60,7 +60,7 @@ check() { # NAME CONDITION...
 }
 
 # ---- Discovery on SetupAPI (GoogleTest) ----
-check "discovery against the registry" run "$win_dir/win32-tests.exe" --gtest_brief=1
+check "discovery against the registry; the block copy writer and file names" run "$win_dir/win32-tests.exe" --gtest_brief=1
 
 # ---- Scan and block copy, against the Linux build ----
 mkdir -p "$work/fixtures"

@@ -57,6 +57,12 @@ WholeFileWriter::WholeFileWriter(const std::wstring& targetPath) : target(target
             Fail(L"is not a regular file");
             return;
         }
+        // The system refuses to replace a read-only file, whoever asks (a Linux root
+        // under Wine would not be refused, so it is asked here).
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            Fail(L"is read-only");
+            return;
+        }
         // Ask whether this user may write it, as opening it would; nothing is truncated
         // by asking.
         const HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
