@@ -8,9 +8,9 @@
 #include "../app/resource.h"
 #include "../platform/debug_output.h"
 #include "../platform/file_dialog.h"
+#include "../platform/linux/simulated_usb_devices.h"
 #include "../platform/message_box.h"
 #include "../platform/qt/window_handle.h"
-#include "../platform/linux/simulated_usb_devices.h"
 #include "../platform/text.h"
 #include "../simulator/SimulatedController.h"
 
