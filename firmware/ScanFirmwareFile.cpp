@@ -5,6 +5,7 @@
 #include "../platform/whole_file_writer.h"
 #include "FirmwareRecords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -56,7 +57,8 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
                 break;
             }
             if (read == LineRead::TooLong) {
-                tooLongLine = counted < MostRecords ? static_cast<std::uint32_t>(counted + 1) : 0;
+                // Its number, or the largest number there is when it lies beyond.
+                tooLongLine = static_cast<std::uint32_t>(std::min(counted + 1, MostRecords));
                 break;
             }
             if (copy) {

@@ -37,6 +37,10 @@ mkdir -p "$corpus/scan" "$corpus/sysfs"
 { printf '\0'; head -c 3000 samples/demo.hex; } >"$corpus/scan/seed-line"
 { printf '\1'; head -c 3000 samples/demo.bin; } >"$corpus/scan/seed-block"
 
+# No fill of new memory and a smaller quarantine for freed memory: the fuzzer allocates
+# on every execution, and the defaults spend most of its time on page faults.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=16}
+
 run() {
     local target=$1 corpusDir=$2 log=$3
     shift 3

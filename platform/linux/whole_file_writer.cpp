@@ -111,7 +111,6 @@ WholeFileWriter::WholeFileWriter(const std::wstring& targetPath)
         FailWithErrno(target, errno); // the folder refuses a new file
         return;
     }
-    pending.reserve(FlushBytes);
 }
 
 WholeFileWriter::~WholeFileWriter() {

@@ -241,28 +241,25 @@ TEST(ScanFirmwareFile, AReadErrorEndsTheScanAsAFailureNeverAnAbort) {
 TEST(ScanFirmwareFile, MoreRecordsThanTheCountHoldsCannotBeSentWhole) {
     struct Case {
         const char* name;
-        const char* content;
-        bool tooMany;
+        std::string content;
+        bool sendable;
         std::uint32_t total;
     };
     // The count starts just below the top of 32 bits, so that a small file reaches it.
-    for (const Case& c : {Case{"last.hex", "A\n", false, 0xFFFFFFFEu},
-                          Case{"wraps.hex", "A\nB\n", true, 0xFFFFFFFFu},
-                          Case{"wraps.bin", "", true, 0xFFFFFFFFu}}) {
+    for (const Case& c :
+         {Case{"last.hex", "A\n", true, 0xFFFFFFFEu},
+          Case{"wraps.hex", "A\nB\n", false, 0xFFFFFFFFu},
+          Case{"wraps.bin", std::string(200, 'B'), false, 0xFFFFFFFFu},
+          Case{"longAtTheTop.hex", "A\n" + std::string(100, 'L') + "\n", false, 0xFFFFFFFEu}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path file =
-            dir.Write(c.name, *c.content != '\0' ? c.content : std::string(200, 'B'));
+        const fs::path file = dir.Write(c.name, c.content);
         SetScanCountStartForTesting(0xFFFFFFFEu);
         const Scan scan = ScanPath(file);
         SetScanCountStartForTesting(0);
-        EXPECT_EQ(scan.report.tooManyRecords, c.tooMany);
-        EXPECT_EQ(loaderState.FileCannotBeSentWhole, c.tooMany);
+        EXPECT_EQ(loaderState.FileCannotBeSentWhole, !c.sendable);
         EXPECT_EQ(scan.total, c.total);
-        if (IsLineFile(WidenAnsi(file.string()))) {
-            EXPECT_EQ(fs::exists(dir.path() / "last.bin") || fs::exists(dir.path() / "wraps.bin"),
-                      !c.tooMany);
-        }
+        EXPECT_EQ(scan.report.blockCopyWritten, c.sendable);
     }
 }
 

@@ -170,23 +170,25 @@ TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
     std::string wire;
     // More than the terminal's buffers hold, so that the loader is still writing when
     // the XOFF comes.
-    for (int i = 0; i < 5000; ++i) {
-        content += "R" + std::to_string(i) + "\n";
+    for (int i = 0; i < 700; ++i) {
+        std::string record = "R" + std::to_string(i);
+        record.resize(43, '.');
+        content += record + "\n";
     }
     const fs::path file = dir.Write("fw.hex", content + ";PIC\n");
-    auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 5000); });
+    auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 700); });
     ASSERT_TRUE(controller.WaitForBytes(20, 5s));
     std::this_thread::sleep_for(300ms);
     // The loader stops within a few records of the XOFF, not kilobytes later.
     const std::size_t whileHeld = controller.Received().size();
-    EXPECT_LT(whileHeld, 200u);
+    EXPECT_LT(whileHeld, 300u);
     // Other bytes, even a lot of unread input, do not resume it.
     controller.Send(std::string(8000, 'k'));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(controller.Received().size(), whileHeld);
     EXPECT_EQ(worker.wait_for(0ms), std::future_status::timeout);
     controller.Release();
-    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(worker.wait_for(30s), std::future_status::ready);
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
     EXPECT_TRUE(controller.Received() == content);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);

@@ -142,8 +142,9 @@ denied=$(cd $scratch && setpriv --reuid=65534 --regid=65534 --clear-groups \
     "$build/qvx-flash" send --port ttyACM0 $scratch/small.hex 2>&1)
 denied_status=$?
 echo "$denied" | sed 's/^/    | /'
-if [[ $denied_status -eq 1 && $denied == *"Could not open port"* && $denied == *"Error: 13"* ]]; then
-    pass "a user without access to ttyACM0 is told the port cannot be opened (EACCES)"
+if [[ $denied_status -eq 1 && $denied == *"Could not open port"* && $denied == *"Error: 13"* &&
+      $denied == *"No permission for /dev/ttyACM0"* && $denied == *"udev rule"* ]]; then
+    pass "a user without access to ttyACM0 is told so, and what gives access (EACCES)"
 else
     fail "a user without access to ttyACM0 (status $denied_status)"
 fi
