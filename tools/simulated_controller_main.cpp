@@ -6,10 +6,10 @@
 // until standard input ends:
 //   hold            sends XOFF              -> "held"
 //   release         sends XON               -> "released"
-//   hold-after N    sends XOFF once N bytes have arrived -> "held" then
+//   hold-after N    sends XOFF once N bytes have arrived -> "held", when it has
 //   taken           bytes taken so far      -> "taken N"
 //   save FILE       writes what it received -> "saved N"
-// Usage: simulated-controller DEVICE [BAUD]
+// Usage: simulated-controller DEVICE|pty [BAUD]
 //   BAUD: take bytes from the line no faster than this rate (default: at once).
 #include "../simulator/SimulatedController.h"
 
@@ -38,7 +38,7 @@ void Reply(const std::string& line) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: simulated-controller DEVICE [BAUD]\n");
+        std::fprintf(stderr, "usage: simulated-controller DEVICE|pty [BAUD]\n");
         return 2;
     }
     SimulatedController::Options options;
