@@ -1,7 +1,7 @@
 #include "../app/LoaderState.h"
 #include "../discovery/FindController.h"
-#include "../platform/stall_clock.h"
 #include "../platform/text.h"
+#include "../programming/TransferMonitor.h"
 #include "../programming/TransferWorker.h"
 #include "CommandOutput.h"
 #include "Commands.h"
@@ -10,17 +10,10 @@
 #include "ProgressLine.h"
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-constexpr double StallTimeoutSeconds = 5.0;
-constexpr auto PollInterval = std::chrono::milliseconds(250);
-const std::wstring Complete = L"Programming Complete: Controller should reboot.";
-const std::wstring Failed = L"Programming Failed: Scan for the controller and try again.";
 
 // SIGINT and SIGTERM during a transfer stop it rather than the process, so that the
 // port is closed properly and the outcome is told.
@@ -82,51 +75,26 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
     ProgressLine progress(err, ::isatty(::fileno(err)) != 0);
-    std::time_t lastProgress = StallClockSeconds();
-    std::uint32_t lastSeen = 0;
-    bool timedOut = false;
-    int stoppedBy = 0;
-    while (loaderState.TransferActive.load()) {
-        const std::uint32_t sent = loaderState.LinesSent.load();
-        if (sent != lastSeen) {
-            // As the window does: a total of 0 counts as 1000 for the percentage.
-            if (loaderState.TotalRecords.load() == 0) {
-                loaderState.TotalRecords.store(1000);
-            }
-            lastProgress = StallClockSeconds();
-        }
-        lastSeen = sent;
+    TransferWatch watch;
+    watch.onPoll = [&](std::uint32_t sent, bool) {
         progress.Show(sent, loaderState.TotalRecords.load());
-        std::this_thread::sleep_for(PollInterval);
-        if ((stoppedBy = stopSignals.Received()) != 0) {
-            break;
-        }
-        if (std::difftime(StallClockSeconds(), lastProgress) >= StallTimeoutSeconds) {
-            timedOut = true;
-            break;
-        }
-    }
-    const std::uint32_t linesSent = loaderState.LinesSent.load();
-    if (timedOut || stoppedBy != 0) {
-        // Stopped before anything is said, so that nothing more goes out meanwhile.
-        GiveUpTransfer(transfer.number);
-    }
+    };
+    watch.stopRequested = [&] { return stopSignals.Received() != 0; };
+    const WatchResult watched = WatchTransfer(transfer.number, watch);
+    const int stoppedBy = watched.end == WatchEnd::Stopped ? stopSignals.Received() : 0;
     // The worker closes the port before it ends, a given-up one within a second: a
     // terminal tool may wait for that, so that the port is free when it exits.
     transfer.thread.join();
-    progress.Finish(linesSent, loaderState.TotalRecords.load());
-    if (timedOut) {
-        wchar_t message[255] = {};
-        swprintf_s(message, 255, L"Timeout while sending data from Line: %d\nof file: %s.",
-                   static_cast<int>(linesSent), loaderState.FirmwarePath.c_str());
-        Print(err, message);
+    progress.Finish(watched.linesSent, loaderState.TotalRecords.load());
+    if (watched.end == WatchEnd::Stalled) {
+        Print(err, StallMessage(watched.linesSent, loaderState.FirmwarePath));
     }
     if (stoppedBy != 0) {
         std::fprintf(err, "qvx-flash: stopped by %s after %u records\n",
-                     stoppedBy == SIGINT ? "SIGINT" : "SIGTERM", linesSent);
+                     stoppedBy == SIGINT ? "SIGINT" : "SIGTERM", watched.linesSent);
     }
     const bool sent = loaderState.LastOutcome.load() == TransferOutcome::Sent;
-    Print(out, sent ? Complete : Failed);
+    Print(out, OutcomeText(loaderState.LastOutcome.load()));
     if (stoppedBy != 0) {
         return 128 + stoppedBy;
     }
