@@ -8,44 +8,14 @@
 #include "FirmwareFileCheck.h"
 #include "PortArgument.h"
 #include "ProgressLine.h"
+#include "StopSignals.h"
+#include "TransferReport.h"
 
-#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
-namespace {
-
-// SIGINT and SIGTERM during a transfer stop it rather than the process, so that the
-// port is closed properly and the outcome is told.
-std::atomic<int> stopSignal{0};
-
-class StopSignals {
-public:
-    StopSignals() {
-        stopSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = [](int signal) { stopSignal = signal; };
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &previousInt);
-        ::sigaction(SIGTERM, &action, &previousTerm);
-    }
-    ~StopSignals() {
-        ::sigaction(SIGINT, &previousInt, nullptr);
-        ::sigaction(SIGTERM, &previousTerm, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-    int Received() const { return stopSignal.load(); }
-
-private:
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
-};
-
-} // namespace
-
 int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
-                std::FILE* err) {
+                std::FILE* err, std::FILE* report) {
     if (const std::string problem = FirmwareFileProblem(file); !problem.empty()) {
         Print(err, L"qvx-flash: " + WidenAnsi(problem));
         return 1;
@@ -66,8 +36,12 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
         }
         loaderState.ControllerPort = WidenAnsi(port.name);
     }
-    if (!ScanCommand(file, out, err)) {
+    // The station has written the block copy already, once for all its transfers.
+    if (!ScanCommand(file, out, err, false, report == nullptr)) {
         return 1;
+    }
+    if (report != nullptr) {
+        ReportTotal(report, loaderState.TotalRecords.load());
     }
 
     StopSignals stopSignals;
@@ -77,7 +51,11 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     ProgressLine progress(err, ::isatty(::fileno(err)) != 0);
     TransferWatch watch;
     watch.onPoll = [&](std::uint32_t sent, bool) {
-        progress.Show(sent, loaderState.TotalRecords.load());
+        if (report != nullptr) {
+            ReportProgress(report, sent);
+        } else {
+            progress.Show(sent, loaderState.TotalRecords.load());
+        }
     };
     watch.stopRequested = [&] { return stopSignals.Received() != 0; };
     const WatchResult watched = WatchTransfer(transfer.number, watch);
@@ -85,7 +63,9 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     // The worker closes the port before it ends, a given-up one within a second: a
     // terminal tool may wait for that, so that the port is free when it exits.
     transfer.thread.join();
-    progress.Finish(watched.linesSent, loaderState.TotalRecords.load());
+    if (report == nullptr) {
+        progress.Finish(watched.linesSent, loaderState.TotalRecords.load());
+    }
     if (watched.end == WatchEnd::Stalled) {
         Print(err, StallMessage(watched.linesSent, loaderState.FirmwarePath));
     }
@@ -95,6 +75,13 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     }
     const bool sent = loaderState.LastOutcome.load() == TransferOutcome::Sent;
     Print(out, OutcomeText(loaderState.LastOutcome.load()));
+    if (report != nullptr) {
+        ReportEnd(report,
+                  stoppedBy != 0 ? TransferResult::Stopped
+                  : sent         ? TransferResult::Complete
+                                 : TransferResult::Failed,
+                  watched.linesSent);
+    }
     if (stoppedBy != 0) {
         return 128 + stoppedBy;
     }
