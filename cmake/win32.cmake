@@ -18,6 +18,8 @@ add_library(velkar_platform STATIC
     platform/win32/serial_write.cpp
     platform/win32/port_access.cpp
     platform/win32/program_files.cpp
+    platform/win32/process.cpp
+    platform/win32/append_file.cpp
     platform/win32/debug_output.cpp
     platform/win32/message_box.cpp
     platform/win32/file_dialog.cpp
