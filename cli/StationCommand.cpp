@@ -199,6 +199,7 @@ int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err
         }
         wake->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(PollInterval));
     }
+    table.Finish(rows);
     transfers.clear();
 
     std::fprintf(out, "%u complete, %u failed", complete, failed);

@@ -553,6 +553,7 @@ TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
     table.Show({programming});
     programming.state = StationRow::State::Complete;
     table.Show({programming, failed});
+    table.Finish({programming, failed});
     std::fclose(stream);
     const std::string screen(text, size);
     std::free(text);
@@ -561,6 +562,9 @@ TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
     EXPECT_NE(screen.find("ttyACM0", redraw), std::string::npos);
     EXPECT_NE(screen.find("complete", redraw), std::string::npos);
     EXPECT_NE(screen.find("ttyACM12", redraw), std::string::npos);
+    // Under it, in full, what the failed one was told.
+    EXPECT_NE(screen.find("\nttyACM12 \u5f20\u4f1f-7: Could not open port / Error: 2\n"),
+              std::string::npos);
 }
 
 TEST(Sha256, KnownDigests) {
