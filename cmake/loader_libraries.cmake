@@ -6,7 +6,7 @@
 add_library(loader_state STATIC app/LoaderState.cpp app/StatusFontOwner.cpp app/Progress.cpp)
 target_link_libraries(loader_state PUBLIC velkar_platform_core)
 
-add_library(loader_discovery STATIC discovery/FindController.cpp)
+add_library(loader_discovery STATIC discovery/FindController.cpp discovery/PresentUsbDevices.cpp)
 target_link_libraries(loader_discovery PUBLIC loader_state)
 
 add_library(loader_firmware STATIC
@@ -42,6 +42,7 @@ add_library(loader_cli STATIC
     cli/ScanCommand.cpp
     cli/SendCommand.cpp
     cli/ProgressLine.cpp
+    cli/UsbSerialPorts.cpp
 )
 target_link_libraries(loader_cli PUBLIC loader_discovery loader_programming loader_firmware
     loader_state)
