@@ -56,17 +56,16 @@ Result Flash(std::vector<std::string> args) {
     return result;
 }
 
-class FlashCommand : public ::testing::Test {
+// The command sets its own message box and debugger output for its run.
+class FlashCommand : public LoaderTest {
 protected:
     void SetUp() override {
-        ResetLoaderState();
+        LoaderTest::SetUp();
         UseUsbDeviceSource(devices);
-        SetLineRateScaleForTesting(TestLineRateScale);
     }
     void TearDown() override {
-        SetLineRateScaleForTesting(1);
         UseUsbDeviceSource(nullptr);
-        SetStallClockForTesting(nullptr);
+        LoaderTest::TearDown();
     }
     std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
     TempDir dir;
