@@ -7,6 +7,7 @@
 #include "../../platform/stall_clock.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
+#include "support/PortReleased.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
@@ -425,13 +426,7 @@ TEST_F(FlashCommand, SigintAndSigtermStopTheTransferAndClosePortProperly) {
         EXPECT_NE(r.out.find(Failed), std::string::npos);
         EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"),
                   std::string::npos);
-        // The port was closed, and left as it was found: not in exclusive mode.
-        EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == controller.Opens(); }, 1s));
-        const int slave = ::open(controller.DevicePath().c_str(), O_RDWR | O_NOCTTY);
-        int exclusive = 1;
-        ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
-        EXPECT_EQ(exclusive, 0);
-        ::close(slave);
+        EXPECT_TRUE(PortReleased(controller));
     }
 }
 

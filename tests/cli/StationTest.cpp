@@ -8,6 +8,7 @@
 #include "../../platform/serial_port.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
+#include "support/PortReleased.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -20,7 +21,6 @@
 #include <future>
 #include <map>
 #include <regex>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -167,6 +167,17 @@ bool AllRead(const SimulatedController& controller) {
     return WaitUntil([&] { return controller.PortClosedAndAllRead(); });
 }
 
+// `count` controllers at 9600 baud, each added to `args` as a port of the fixture.
+std::vector<std::unique_ptr<SimulatedController>> Fixture(int count,
+                                                          std::vector<std::string>& args) {
+    std::vector<std::unique_ptr<SimulatedController>> controllers;
+    for (int i = 0; i < count; ++i) {
+        controllers.push_back(std::make_unique<SimulatedController>(At9600()));
+        args.insert(args.end(), {"--port", PortOf(*controllers.back())});
+    }
+    return controllers;
+}
+
 const std::regex Timestamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
 
 } // namespace
@@ -175,12 +186,8 @@ TEST(Station, EightControllersAtOnceEachGetsExactlyTheFile) {
     TempDir dir;
     std::string wire;
     const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
-    std::vector<std::unique_ptr<SimulatedController>> controllers;
     std::vector<std::string> args{"station"};
-    for (int i = 0; i < 8; ++i) {
-        controllers.push_back(std::make_unique<SimulatedController>(At9600()));
-        args.insert(args.end(), {"--port", PortOf(*controllers.back())});
-    }
+    const auto controllers = Fixture(8, args);
     const fs::path log = dir.path() / "station.jsonl";
     args.insert(args.end(), {"--log", log.string(), file.string()});
     Flash station(args, dir.path(), "station");
@@ -210,12 +217,8 @@ TEST(Station, AStalledAndAHungUpControllerFailAloneWhileTheOthersComplete) {
     TempDir dir;
     std::string wire;
     const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
-    std::vector<std::unique_ptr<SimulatedController>> good;
     std::vector<std::string> args{"station"};
-    for (int i = 0; i < 3; ++i) {
-        good.push_back(std::make_unique<SimulatedController>(At9600()));
-        args.insert(args.end(), {"--port", PortOf(*good.back())});
-    }
+    const auto good = Fixture(3, args);
     SimulatedController held(At9600());
     held.Hold(); // for good
     SimulatedController::Options hangs = At9600();
@@ -248,7 +251,7 @@ TEST(Station, AStalledAndAHungUpControllerFailAloneWhileTheOthersComplete) {
         // Not held up by the one that stalls.
         EXPECT_LT(fields.at("ended"), stalled.at("ended"));
     }
-    EXPECT_TRUE(WaitUntil([&] { return held.Closes() == held.Opens(); }));
+    EXPECT_TRUE(PortReleased(held));
 }
 
 TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
@@ -257,12 +260,8 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
         TempDir dir;
         std::string wire;
         const fs::path file = dir.Write("fw.hex", Firmware(400, &wire));
-        std::vector<std::unique_ptr<SimulatedController>> controllers;
         std::vector<std::string> args{"station"};
-        for (int i = 0; i < 3; ++i) {
-            controllers.push_back(std::make_unique<SimulatedController>(At9600()));
-            args.insert(args.end(), {"--port", PortOf(*controllers.back())});
-        }
+        const auto controllers = Fixture(3, args);
         const fs::path log = dir.path() / "station.jsonl";
         args.insert(args.end(), {"--log", log.string(), file.string()});
         Flash station(args, dir.path(), "station");
@@ -282,13 +281,7 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
             EXPECT_GT(sent, 0u);
             EXPECT_LT(sent, 400u);
             EXPECT_NE(fields.at("message").find("stopped by SIGTERM after"), std::string::npos);
-            // Released, and left as it was found: not in exclusive mode.
-            EXPECT_TRUE(WaitUntil([&] { return controller->Closes() == controller->Opens(); }));
-            const int slave = ::open(controller->DevicePath().c_str(), O_RDWR | O_NOCTTY);
-            int exclusive = 1;
-            ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
-            EXPECT_EQ(exclusive, 0);
-            ::close(slave);
+            EXPECT_TRUE(PortReleased(*controller));
         }
     }
 }
