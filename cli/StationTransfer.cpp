@@ -42,6 +42,8 @@ struct StationTransfer::Shared {
             return;
         }
         std::wstring message = WidenAnsi(errors);
+        // Written in text mode on Windows, its lines end in CR LF.
+        std::erase(message, L'\r');
         while (!message.empty() && message.back() == L'\n') {
             message.pop_back();
         }

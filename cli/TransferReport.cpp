@@ -43,6 +43,10 @@ void ReportEnd(std::FILE* report, TransferResult result, std::uint32_t sent) {
 
 ReportLine ParseReportLine(std::string_view line) {
     ReportLine parsed;
+    // Written in text mode on Windows, a line ends in CR LF.
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
     const std::size_t space = line.find(' ');
     if (space == std::string_view::npos) {
         return parsed;

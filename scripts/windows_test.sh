@@ -159,6 +159,21 @@ check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") ==
     grep -q "Could not open port" "$work/send.err" &&
     grep -q "^Programming Failed" "$work/send.out"'
 
+# The station: a fixture of the controller and a missing port, each transfer a process of
+# its own; the missing one fails alone, and the log holds both.
+start_controller
+(cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" station --port COM5 --port COM9 \
+    --log station.jsonl large.hex </dev/null >station.out 2>station.err
+    echo $? >station.status)
+stop_controller
+check "station: one complete with exact bytes, a missing port failed alone, both logged" eval '
+    [[ $(cat "$work/station.status") == 1 ]] &&
+    grep -q "^1 complete, 1 failed" "$work/station.out" &&
+    cmp "$work/large.expected" "$work/received" &&
+    grep -q "\"port\": \"COM5\".*\"result\": \"complete\"" "$work/station.jsonl" &&
+    grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
+        "$work/station.jsonl"'
+
 # ---- The window, from its template, in its four views ----
 # Each view's picture is taken at the X level: under Wine the window draws itself only
 # on the screen.

@@ -3,6 +3,7 @@
 #include "../../cli/Sha256.h"
 #include "../../cli/StationTable.h"
 #include "../../cli/StationUnits.h"
+#include "../../cli/TransferReport.h"
 #include "../../cli/UsbSerialPorts.h"
 #include "../../platform/linux/simulated_usb_devices.h"
 #include "../../platform/serial_port.h"
@@ -613,4 +614,36 @@ TEST(UsbSerialPorts, EachNamesItsUnitBySerialNumberOrUsbPortPath) {
         EXPECT_EQ(ports[0].unit, c.unit);
     }
     UseUsbDeviceSource(nullptr);
+}
+
+TEST(TransferReport, ReadsWhatATransferWritesAndNothingElse) {
+    struct Case {
+        const char* line;
+        ReportLine::Kind kind;
+        std::uint32_t count;
+        TransferResult result;
+    };
+    using K = ReportLine::Kind;
+    for (const Case& c : {
+             Case{"total 600", K::Total, 600, TransferResult::Failed},
+             Case{"progress 12", K::Progress, 12, TransferResult::Failed},
+             Case{"end complete 600", K::End, 600, TransferResult::Complete},
+             Case{"end stopped 7", K::End, 7, TransferResult::Stopped},
+             Case{"end failed 0", K::End, 0, TransferResult::Failed},
+             // A console program on Windows ends its lines in CR LF.
+             Case{"end complete 600\r", K::End, 600, TransferResult::Complete},
+             Case{"end done 600", K::Unknown, 0, TransferResult::Failed},
+             Case{"progress -1", K::Unknown, 0, TransferResult::Failed},
+             Case{"progress 99999999999", K::Unknown, 0, TransferResult::Failed},
+             Case{"progress", K::Unknown, 0, TransferResult::Failed},
+             Case{"Line #: 5", K::Unknown, 0, TransferResult::Failed},
+         }) {
+        SCOPED_TRACE(c.line);
+        const ReportLine parsed = ParseReportLine(c.line);
+        EXPECT_EQ(parsed.kind, c.kind);
+        if (c.kind != K::Unknown) {
+            EXPECT_EQ(parsed.count, c.count);
+            EXPECT_EQ(parsed.result, c.result);
+        }
+    }
 }
