@@ -54,6 +54,30 @@ TEST_F(OpenFile, ChoosingALineFileScansItAndWritesTheBlockCopy) {
     EXPECT_TRUE(MessageBoxes().empty());
 }
 
+TEST_F(OpenFile, HexInAnyCaseIsALineFileWithItsCopyBesideIt) {
+    OpenWindow();
+    struct Case {
+        std::string name;
+        std::string copyName;
+    };
+    for (const Case& c : {Case{"MAIN.HEX", "MAIN.bin"}, Case{"app.Hex", "app.bin"},
+                          Case{"\xc3\x9c"
+                               "bung.HEX",
+                               "\xc3\x9c"
+                               "bung.bin"},
+                          Case{"\xe5\xbc\xa0\xe4\xbc\x9f.hex", "\xe5\xbc\xa0\xe4\xbc\x9f.bin"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.Write(c.name, "A\nB\n;PIC18F4550\n");
+        NextFileChoice(WidenAnsi(file.string()));
+        Click(IDC_OPEN_FILE);
+        EXPECT_EQ(loaderState.TotalRecords.load(), 2u);
+        EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
+        EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+        EXPECT_EQ(ReadBytes(dir.path() / c.copyName).size(), 300u);
+    }
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
 TEST_F(OpenFile, ChoosingABlockFileAsksForNoCopy) {
     OpenWindow();
     std::string block(100, '\0');

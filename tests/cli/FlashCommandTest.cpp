@@ -102,8 +102,11 @@ TEST_F(FlashCommand, ScanPrintsWhatTheScanFound) {
                "Processor: No processor found in file\nRecords: 0\n", 1},
           Case{"fw.bin", std::string(100, '\0') + block + block, "Processor: PICB\nRecords: 1\n",
                0},
+          // ".hex" in any case is a line file; its copy ends in ".bin".
+          Case{"UPPER.HEX", "A\nB\n;PIC\n",
+               "Processor: PIC\nRecords: 2\nBlock copy: {dir}/UPPER.bin\n", 0},
           // A block file shorter than one block holds no record.
-          Case{"UPPER.HEX", "A\nB\n",
+          Case{"short.bin", "A\nB\n",
                "Processor: No processor found in file\nRecords: 4294967295\n", 1}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.Write(c.name, c.content);
