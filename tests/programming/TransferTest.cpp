@@ -221,6 +221,27 @@ TEST_F(Transfer, PortIsClosedAndReopenedAfterRecord4096) {
     EXPECT_EQ(loaderState.LinesSent.load(), 4100u);
 }
 
+// A controller that talks as its port opens, on a line still in the system's first
+// settings: nothing it says comes back, at the first open and at the reopen.
+TEST_F(Transfer, APortNeverEchoesWhatTheControllerSaysAsItOpens) {
+    SimulatedController::Options options;
+    options.talkWhenOpenedBytes = 8192;
+    SimulatedController controller(options);
+    std::string content;
+    for (int i = 0; i <= 4100; ++i) {
+        content += "R" + std::to_string(i) + "\n";
+    }
+    const std::string wire = content.substr(0, content.rfind("R4100\n"));
+    Run(dir.Write("fw.hex", content), controller.PortName(), 4100);
+    ASSERT_TRUE(controller.WaitForBytes(wire.size(), 10s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(controller.Opens(), 2);
+    const std::string received = controller.Received();
+    EXPECT_EQ(received.size(), wire.size());
+    EXPECT_TRUE(received == wire) << received.substr(0, 200);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
+}
+
 TEST_F(Transfer, ClearingTransferActiveCountsTheRecordInHandThenStops) {
     SimulatedController controller;
     controller.Hold();
