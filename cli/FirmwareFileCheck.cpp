@@ -1,38 +1,32 @@
 #include "FirmwareFileCheck.h"
 
+#include "../firmware/FirmwareFileRefusal.h"
+#include "../platform/text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string Problem(const std::string& file, const std::string& what) {
-    return file + ": " + what + "; choose a firmware file (.hex or .bin)";
-}
-
-} // namespace
-
 std::string FirmwareFileProblem(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            return Problem(file, "no such file");
+            return FirmwareFileRefusal(file, "no such file");
         }
-        return Problem(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return FirmwareFileRefusal(file,
+                                   std::string("cannot be read (") + std::strerror(errno) + ")");
     }
-    if (S_ISDIR(st.st_mode)) {
-        return Problem(file, "is a folder, not a file");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Problem(file, "is not a regular file");
+    if (const std::string what = NotAFileReason(WidenAnsi(file)); !what.empty()) {
+        return FirmwareFileRefusal(file, what);
     }
     // Read its first byte, as the scan would: files in /proc say they are empty but are
     // not, and others open but cannot be read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Problem(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return FirmwareFileRefusal(file,
+                                   std::string("cannot be read (") + std::strerror(errno) + ")");
     }
     char first = 0;
     ssize_t got = 0;
@@ -42,10 +36,11 @@ std::string FirmwareFileProblem(const std::string& file) {
     const int readError = errno;
     ::close(fd);
     if (got < 0) {
-        return Problem(file, std::string("cannot be read (") + std::strerror(readError) + ")");
+        return FirmwareFileRefusal(file, std::string("cannot be read (") +
+                                             std::strerror(readError) + ")");
     }
     if (got == 0) {
-        return Problem(file, "is empty: it holds no records");
+        return FirmwareFileRefusal(file, "is empty: it holds no records");
     }
     return {};
 }

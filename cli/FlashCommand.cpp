@@ -6,6 +6,7 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "FirmwareFileCheck.h"
+#include "ProgressLine.h"
 
 #include <CLI/CLI.hpp>
 
@@ -61,6 +62,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
 
     // Messages that the window shows in boxes go to standard error and never wait.
     SetMessageBoxHandler([err](const std::wstring& text) {
+        EndLiveProgressLine();
         Print(err, text);
         return IDOK;
     });
