@@ -5,7 +5,7 @@
 #include <cstring>
 #include <termios.h>
 
-using serial::Fail;
+using serial::FailWithLastError;
 using serial::PortOf;
 using serial::SerialPort;
 
@@ -71,11 +71,11 @@ std::optional<termios> serial::MakeLineRaw(int fd) {
 BOOL GetCommState(HANDLE handle, DCB* settings) {
     SerialPort* port = PortOf(handle);
     if (port == nullptr || settings == nullptr) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     termios tio{};
     if (::tcgetattr(port->fd, &tio) != 0) {
-        return Fail(errno);
+        return FailWithLastError(errno);
     }
     const DWORD length = settings->DCBlength;
     std::memset(settings, 0, sizeof(DCB));
@@ -118,11 +118,11 @@ BOOL GetCommState(HANDLE handle, DCB* settings) {
 BOOL SetCommState(HANDLE handle, const DCB* settings) {
     SerialPort* port = PortOf(handle);
     if (port == nullptr || settings == nullptr) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     termios tio{};
     if (::tcgetattr(port->fd, &tio) != 0) {
-        return Fail(errno);
+        return FailWithLastError(errno);
     }
     speed_t speed = 0;
     bool known = false;
@@ -133,7 +133,7 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
         }
     }
     if (!known) {
-        return Fail(EINVAL);
+        return FailWithLastError(EINVAL);
     }
     ClearToRawBinary(tio);
     tio.c_iflag = settings->fInX ? (tio.c_iflag | IXOFF) : (tio.c_iflag & ~IXOFF);
@@ -155,7 +155,7 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     if (::tcsetattr(port->fd, TCSANOW, &tio) != 0) {
-        return Fail(errno);
+        return FailWithLastError(errno);
     }
     port->outX = settings->fOutX != 0;
     port->xonLim = settings->XonLim;
