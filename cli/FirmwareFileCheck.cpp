@@ -1,5 +1,7 @@
 #include "FirmwareFileCheck.h"
 
+#include "../platform/text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,13 +10,14 @@
 
 namespace {
 
-std::string Problem(const std::string& file, const std::string& what) {
-    return file + ": " + what + "; choose a firmware file (.hex or .bin)";
+std::wstring Problem(const std::string& file, const std::string& what) {
+    return ArgumentText(file) + L": " + WidenAnsi(what) +
+           L"; choose a firmware file (.hex or .bin)";
 }
 
 } // namespace
 
-std::string FirmwareFileProblem(const std::string& file) {
+std::wstring FirmwareFileProblem(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
