@@ -3,6 +3,7 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "JsonOutput.h"
+#include "UsbSerialPorts.h"
 
 #include <algorithm>
 

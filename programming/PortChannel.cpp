@@ -16,17 +16,17 @@ bool Report(const wchar_t* message, const std::function<void()>& beforeReport) {
     return false;
 }
 
-bool Fail(const wchar_t* format, const std::function<void()>& beforeReport) {
+bool ReportPortFailure(const wchar_t* format, const std::function<void()>& beforeReport) {
     wchar_t message[MessageBufferLength] = {};
     swprintf_s(message, MessageBufferLength, format, static_cast<int>(GetLastError()));
     return Report(message, beforeReport);
 }
 
 // The failure with a last line that tells the user what to do about it.
-bool FailWithAdvice(const wchar_t* format, const std::wstring& advice,
-                    const std::function<void()>& beforeReport) {
+bool ReportPortFailureWithAdvice(const wchar_t* format, const std::wstring& advice,
+                                 const std::function<void()>& beforeReport) {
     if (advice.empty()) {
-        return Fail(format, beforeReport);
+        return ReportPortFailure(format, beforeReport);
     }
     const std::wstring withAdvice = std::wstring(format) + L"\n%ls";
     wchar_t message[MessageBufferLength] = {};
@@ -45,7 +45,7 @@ bool OpenControllerPort(PortChannel& channel, const std::function<void()>& befor
         const DWORD error = GetLastError();
         const std::wstring advice = PortOpenAdvice(channel.PortName, error);
         SetLastError(error);
-        return FailWithAdvice(L"Could not open port\nError: %d", advice, beforeReport);
+        return ReportPortFailureWithAdvice(L"Could not open port\nError: %d", advice, beforeReport);
     }
 
     channel.LineSettings.DCBlength = sizeof(DCB);
@@ -53,7 +53,7 @@ bool OpenControllerPort(PortChannel& channel, const std::function<void()>& befor
         const DWORD error = GetLastError();
         CloseHandle(channel.PortHandle);
         SetLastError(error);
-        return Fail(L"Could not get COMM state\nError: %d", beforeReport);
+        return ReportPortFailure(L"Could not get COMM state\nError: %d", beforeReport);
     }
 
     DCB& dcb = channel.LineSettings;
@@ -71,7 +71,7 @@ bool OpenControllerPort(PortChannel& channel, const std::function<void()>& befor
         const DWORD error = GetLastError();
         CloseHandle(channel.PortHandle);
         SetLastError(error);
-        return Fail(L"Could not set COMM state\nError: %d", beforeReport);
+        return ReportPortFailure(L"Could not set COMM state\nError: %d", beforeReport);
     }
     channel.PortOpen = true;
     return true;

@@ -70,6 +70,9 @@ public:
     double LineBusySeconds() const { return lineBusySeconds.load(); }
     // Waits until at least `count` bytes have arrived; false on time-out.
     bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
+    // True once the port is closed again and every byte written before the close has
+    // been read: what this controller received is then all it will get of that open.
+    bool PortClosedAndAllRead() const { return closedAndAllRead.load(); }
     int Opens() const { return opens.load(); }
     int Closes() const { return closes.load(); }
     int Reboots() const { return reboots.load(); }
@@ -102,6 +105,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
+    std::atomic<bool> closedAndAllRead{true};
     std::atomic<int> reboots{0};
     std::atomic<double> cpuSeconds{0};
     std::atomic<unsigned> lastBaud{0};

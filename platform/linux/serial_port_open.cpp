@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 using serial::DevicePath;
-using serial::Fail;
+using serial::FailWithLastError;
 using serial::PortOf;
 using serial::SerialPort;
 
@@ -85,7 +85,7 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
 BOOL CloseHandle(HANDLE handle) {
     SerialPort* port = PortOf(handle);
     if (port == nullptr) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     // Closing may discard what the driver still holds: let it go out first.
     serial::WaitUntilWritten(*port);
@@ -96,5 +96,5 @@ BOOL CloseHandle(HANDLE handle) {
     }
     const int result = ::close(port->fd);
     delete port;
-    return result == 0 ? TRUE : Fail(errno);
+    return result == 0 ? TRUE : FailWithLastError(errno);
 }

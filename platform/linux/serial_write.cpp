@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 using serial::Clock;
-using serial::Fail;
+using serial::FailWithLastError;
 using serial::PortOf;
 using serial::SerialPort;
 using namespace std::chrono_literals;
@@ -76,7 +76,7 @@ enum class Until { Writable, Time, Drained };
 BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
     for (;;) {
         if (!StillWanted()) {
-            return Fail(ECANCELED);
+            return FailWithLastError(ECANCELED);
         }
         const auto now = Clock::now();
         Clock::duration timeout = CheckInterval;
@@ -107,13 +107,13 @@ BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fail(errno);
+            return FailWithLastError(errno);
         }
         if ((p.revents & POLLIN) != 0 && !TakeInput(port)) {
-            return Fail(errno);
+            return FailWithLastError(errno);
         }
         if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            return Fail(EIO);
+            return FailWithLastError(EIO);
         }
         if (what == Until::Writable && !port.heldByXoff && (p.revents & POLLOUT) != 0) {
             return TRUE;
@@ -158,7 +158,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
         *bytesWritten = 0;
     }
     if (port == nullptr || (buffer == nullptr && bytesToWrite > 0)) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     // The waits below are ours: the descriptor itself never blocks.
     const int flags = ::fcntl(port->fd, F_GETFL);
@@ -183,7 +183,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            return Fail(errno);
+            return FailWithLastError(errno);
         }
         if (n == 0) {
             break; // the driver took nothing: the caller sees the short count

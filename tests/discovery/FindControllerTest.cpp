@@ -2,20 +2,13 @@
 #include "../../app/LoaderState.h"
 #include "../../platform/debug_output.h"
 #include "../../platform/linux/simulated_usb_devices.h"
+#include "../support/DiscoveryCases.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::wstring Missing = ControllerMissingText;
 const std::wstring Serial = L"USB Serial Device (COM3)";
-
-struct DiscoveryCase {
-    const char* name;
-    std::vector<UsbDeviceRecord> devices;
-    std::wstring port;
-    bool found;
-};
 
 class FindControllerTest : public ::testing::TestWithParam<DiscoveryCase> {
 protected:
@@ -35,41 +28,18 @@ protected:
 } // namespace
 
 TEST_P(FindControllerTest, GivesThePortTextAndWhetherAControllerMatched) {
-    devices->SetDevices(GetParam().devices);
+    std::vector<UsbDeviceRecord> records;
+    for (const DiscoveryDevice& device : GetParam().devices) {
+        records.push_back({device.description, device.friendlyName});
+    }
+    devices->SetDevices(records);
     loaderState.ControllerFound = !GetParam().found; // every run starts afresh
     EXPECT_EQ(FindController(), GetParam().port);
     EXPECT_EQ(loaderState.ControllerFound, GetParam().found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, FindControllerTest,
-    ::testing::Values(
-        DiscoveryCase{"NoDevice", {}, Missing, false},
-        DiscoveryCase{"LowerCase", {{L"qvx boot", Serial}}, Missing, false},
-        DiscoveryCase{"NoBlank", {{L"QVX-Boot", Serial}}, Missing, false},
-        DiscoveryCase{"ExactlyThePrefix", {{L"QVX ", Serial}}, L"COM3", true},
-        DiscoveryCase{"ShorterThanFour", {{L"QVX", Serial}, {L"", Serial}}, Missing, false},
-        DiscoveryCase{"NoDescription", {{std::nullopt, Serial}}, Missing, false},
-        DiscoveryCase{
-            "FirstOfTwoWins",
-            {{L"QVX A", L"USB Serial Device (COM3)"}, {L"QVX B", L"USB Serial Device (COM4)"}},
-            L"COM3",
-            true},
-        DiscoveryCase{"MatchWithoutFriendlyName", {{L"QVX A", std::nullopt}}, L"None found", true},
-        DiscoveryCase{"FriendlyNameAfterOneWithout",
-                      {{L"QVX A", std::nullopt}, {L"QVX B", L"USB Serial Device (COM5)"}},
-                      L"COM5",
-                      true},
-        DiscoveryCase{"NoParenthesis", {{L"QVX A", L"QVX Loader"}}, L"", true},
-        DiscoveryCase{"OnlyParenthesis", {{L"QVX A", L"(COM12)"}}, L"COM12", true},
-        DiscoveryCase{
-            "TwoParentheses", {{L"QVX A", L"Loader (rev B) (COM7)"}}, L"rev B COM7", true},
-        DiscoveryCase{"TwoDigitPort", {{L"QVX A", L"USB Serial Device (COM10)"}}, L"COM10", true},
-        DiscoveryCase{"OtherDevicesFirst",
-                      {{L"Hub", std::nullopt}, {L"Mouse", L"HID"}, {L"QVX A", L"Device (ttyACM0)"}},
-                      L"ttyACM0",
-                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, FindControllerTest, ::testing::ValuesIn(DiscoveryCases()),
+                         DiscoveryCaseName);
 
 TEST_F(FindControllerTest, WritesOneDebuggerLinePerFoundController) {
     devices->SetDevices({{L"Hub", L"Hub (x)"}, {L"QVX A", Serial}});
