@@ -2,13 +2,13 @@
 #include "../firmware/FirmwareFileRefusal.h"
 #include "../firmware/FirmwareRecords.h"
 #include "../firmware/ScanFirmwareFile.h"
+#include "../platform/path_name.h"
 #include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "JsonOutput.h"
 
 #include <cstring>
-#include <filesystem>
 #include <limits>
 
 namespace {
@@ -24,9 +24,7 @@ bool RecordCountExists(const ScanReport& report) {
 // What choosing FILE in "Open File" does; false when the file cannot be sent whole or
 // its block copy was not written. With `json`, the results are one JSON object.
 bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(file, ec);
-    loaderState.FirmwarePath = WidenAnsi(ec ? file : full.string());
+    loaderState.FirmwarePath = FullPathName(ArgumentText(file));
     const bool copyWanted = IsLineFile(loaderState.FirmwarePath);
     const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
     ScanReport report;
@@ -42,7 +40,7 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool j
 
     bool whole = true;
     if (report.readError != 0) {
-        Print(err, L"qvx-flash: " + WidenAnsi(file) + L": cannot be read (" +
+        Print(err, L"qvx-flash: " + ArgumentText(file) + L": cannot be read (" +
                        WidenAnsi(std::strerror(report.readError)) +
                        L"); the file cannot be sent whole");
         whole = false;
@@ -58,7 +56,7 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool j
                      std::numeric_limits<std::uint32_t>::max());
         whole = false;
     } else if (loaderState.TotalRecords.load() == std::numeric_limits<std::uint32_t>::max()) {
-        Print(err, L"qvx-flash: " + WidenAnsi(FirmwareFileRefusal(file, "holds no records")));
+        Print(err, L"qvx-flash: " + FirmwareFileRefusal(ArgumentText(file), L"holds no records"));
         whole = false;
     }
     if (copyWanted && !report.blockCopyWritten && !report.blockCopyFailure.empty()) {

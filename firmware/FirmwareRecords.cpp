@@ -43,9 +43,9 @@ std::wstring BlockCopyPath(const std::wstring& path) {
 
 FirmwareFile::~FirmwareFile() = default;
 
-bool FirmwareFile::Open(const std::string& name) {
+bool FirmwareFile::Open(const std::wstring& path) {
     errno = 0;
-    if (file.open(name, std::ios::in | std::ios::binary) == nullptr) {
+    if (file.open(SystemPath(path), std::ios::in | std::ios::binary) == nullptr) {
         error = errno != 0 ? errno : EIO;
         return false;
     }

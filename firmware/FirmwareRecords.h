@@ -27,7 +27,7 @@ std::wstring BlockCopyPath(const std::wstring& path);
 // one catches that where the bytes are fetched.)
 //
 //     FirmwareFile file;
-//     if (!file.Open(FileSystemName(path))) { ... file.ReadError() says why ... }
+//     if (!file.Open(path)) { ... file.ReadError() says why ... }
 //     while (ReadLineRecord(file, buffer) == LineRead::Record) { ... }
 //     if (file.ReadError() != 0) { ... the file could not be read to its end ... }
 class FirmwareFile final : public std::streambuf {
@@ -37,9 +37,9 @@ public:
     FirmwareFile(const FirmwareFile&) = delete;
     FirmwareFile& operator=(const FirmwareFile&) = delete;
 
-    // Opens `name` (the bytes of the file's name) read-only; false, with ReadError()
-    // set, when it cannot be opened.
-    bool Open(const std::string& name);
+    // Opens the file at `path` read-only; false, with ReadError() set, when it cannot
+    // be opened.
+    bool Open(const std::wstring& path);
     bool IsOpen() const { return file.is_open(); }
     // The errno of the failed open or read, or 0 while every read has succeeded.
     int ReadError() const { return error; }

@@ -39,7 +39,7 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
     const bool lineFile = IsLineFile(loaderState.FirmwarePath);
 
     FirmwareFile in;
-    const bool opened = in.Open(FileSystemName(loaderState.FirmwarePath));
+    const bool opened = in.Open(loaderState.FirmwarePath);
 
     std::unique_ptr<WholeFileWriter> copy;
     if (writeCopy) {

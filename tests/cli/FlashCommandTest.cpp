@@ -262,7 +262,7 @@ TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
     r = Flash({"list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              "Port: Could not locate a Velkar controller.\nPlease connect one and try again.\n"
+              "Port: Could not locate a Velkar controller. Please connect one and try again.\n"
               "Controller: not found\nSerial ports: 0\n");
 
     // The real device list, over a sysfs tree laid out as the kernel does.
