@@ -17,11 +17,11 @@ int ListCommand(std::FILE* out, bool json = false);
 bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json = false,
                  bool blockCopy = true);
 
-// Scans FILE and sends it to the controller at `port` (discovery when empty). With
-// `report`, for the station: no progress line and no block copy; what happens goes to
-// `report` as the station reads it, and the messages to `err`.
+// Scans FILE and sends it to the controller at `port` (discovery when empty), showing
+// the progress line on `err` unless `showProgress` is false. With `report`, for the
+// station: no block copy; what happens goes to `report` as the station reads it.
 int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err,
-                std::FILE* report = nullptr);
+                bool showProgress = true, std::FILE* report = nullptr);
 
 struct StationOptions {
     std::string file;

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <string>
 
+// On a terminal, the line shown in place stays open until the next update; a message
+// printed meanwhile from another thread (the worker's failures) would start at its end.
+// While a ProgressLine lives on a terminal, EndLiveProgressLine() ends its open line.
 // The percentage as the window shows it; "--" while the total is unknown.
 std::string PercentText(std::uint32_t sent, std::uint32_t total);
 
@@ -17,6 +20,9 @@ class ProgressLine {
 public:
     // `columns` 0 asks the terminal for its width.
     ProgressLine(std::FILE* stream, bool terminal, int columns = 0);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
     void Show(std::uint32_t sent, std::uint32_t total);
     void Finish(std::uint32_t sent, std::uint32_t total);
 
@@ -24,14 +30,22 @@ public:
     std::string Compose(std::uint32_t sent, std::uint32_t total, int columns) const;
 
 private:
+    friend void EndLiveProgressLine();
     using Clock = std::chrono::steady_clock;
     void Print(std::uint32_t sent, std::uint32_t total);
+    void PrintWhileLocked(std::uint32_t sent, std::uint32_t total);
 
     std::FILE* stream;
     bool terminal;
     int columns;
     Clock::time_point lastPrinted{};
     bool printedAny = false;
+    // A terminal line has been drawn and no line feed has ended it yet.
+    bool lineOpen = false;
     std::uint32_t lastShown = 0xFFFFFFFF;
     RecordRate rate;
 };
+
+// Ends the open progress line of the live ProgressLine, if there is one, so that what is
+// printed next starts on a line of its own. Safe from any thread.
+void EndLiveProgressLine();

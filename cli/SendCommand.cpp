@@ -12,12 +12,13 @@
 #include "TransferReport.h"
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
-                std::FILE* err, std::FILE* report) {
-    if (const std::string problem = FirmwareFileProblem(file); !problem.empty()) {
-        Print(err, L"qvx-flash: " + WidenAnsi(problem));
+                std::FILE* err, bool showProgress, std::FILE* report) {
+    if (const std::wstring problem = FirmwareFileProblem(file); !problem.empty()) {
+        Print(err, L"qvx-flash: " + problem);
         return 1;
     }
     if (portOption.empty()) {
@@ -48,13 +49,17 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     StartedTransfer transfer =
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
-    ProgressLine progress(err, ::isatty(::fileno(err)) != 0);
+    std::optional<ProgressLine> progress;
+    if (showProgress) {
+        progress.emplace(err, ::isatty(::fileno(err)) != 0);
+    }
     TransferWatch watch;
     watch.onPoll = [&](std::uint32_t sent, bool) {
         if (report != nullptr) {
             ReportProgress(report, sent);
-        } else {
-            progress.Show(sent, loaderState.TotalRecords.load());
+        }
+        if (progress) {
+            progress->Show(sent, loaderState.TotalRecords.load());
         }
     };
     watch.stopRequested = [&] { return stopSignals.Received() != 0; };
@@ -63,8 +68,8 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     // The worker closes the port before it ends, a given-up one within a second: a
     // terminal tool may wait for that, so that the port is free when it exits.
     transfer.thread.join();
-    if (report == nullptr) {
-        progress.Finish(watched.linesSent, loaderState.TotalRecords.load());
+    if (progress) {
+        progress->Finish(watched.linesSent, loaderState.TotalRecords.load());
     }
     if (watched.end == WatchEnd::Stalled) {
         Print(err, StallMessage(watched.linesSent, loaderState.FirmwarePath));

@@ -1,4 +1,5 @@
 #include "../app/LoaderState.h"
+#include "../platform/path_name.h"
 #include "../platform/process.h"
 #include "../platform/text.h"
 #include "CommandOutput.h"
@@ -14,7 +15,6 @@
 #include "UsbSerialPorts.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -62,8 +62,8 @@ void SetStationProgramForTesting(std::string program) {
 }
 
 int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err) {
-    if (const std::string problem = FirmwareFileProblem(options.file); !problem.empty()) {
-        Print(err, L"qvx-flash: " + WidenAnsi(problem));
+    if (const std::wstring problem = FirmwareFileProblem(options.file); !problem.empty()) {
+        Print(err, L"qvx-flash: " + problem);
         return 1;
     }
     std::vector<std::string> fixture;
@@ -83,25 +83,23 @@ int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err
     if (!ScanCommand(options.file, out, err)) {
         return 1;
     }
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(options.file, ec);
-    const std::string file = ec ? options.file : absolute.string();
+    // Each transfer is given the full path that the scan read.
     const std::wstring firmwarePath = loaderState.FirmwarePath;
     const std::uint32_t total = loaderState.TotalRecords.load();
-    const std::optional<std::string> sha256 = Sha256OfFile(FileSystemName(firmwarePath));
+    const std::optional<std::string> sha256 = Sha256OfFile(SystemPath(firmwarePath));
     if (!sha256) {
-        Print(err, L"qvx-flash: " + WidenAnsi(options.file) +
+        Print(err, L"qvx-flash: " + ArgumentText(options.file) +
                        L": cannot be read; the file cannot be sent whole");
         return 1;
     }
     StationLog log;
-    if (std::string problem; !log.Open(options.logPath, problem)) {
+    if (std::string problem; !log.Open(ArgumentText(options.logPath), problem)) {
         std::fprintf(err, "qvx-flash: --log %s: cannot be written (%s)\n", options.logPath.c_str(),
                      problem.c_str());
         return 1;
     }
-    const std::string program =
-        stationProgramForTesting.empty() ? OwnProgramPath() : stationProgramForTesting;
+    const std::wstring program =
+        stationProgramForTesting.empty() ? OwnProgramPath() : WidenAnsi(stationProgramForTesting);
 
     StopSignals stopSignals;
     auto wake = std::make_shared<StationWake>();
@@ -123,7 +121,8 @@ int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err
         }
         rows.push_back({port, unit, 0, total, StationRow::State::Programming, L""});
         transfers.push_back(
-            {std::make_unique<StationTransfer>(program, file, port, unit, wake), rows.size() - 1});
+            {std::make_unique<StationTransfer>(program, firmwarePath, port, unit, wake),
+             rows.size() - 1});
         book.Started(unit);
         ++started;
     };

@@ -34,7 +34,7 @@ std::string StationLogLine(const StationRecord& record) {
     return line.Encoded() + "\n";
 }
 
-bool StationLog::Open(const std::string& path, std::string& problem) {
+bool StationLog::Open(const std::wstring& path, std::string& problem) {
     return path.empty() || file.Open(path, problem);
 }
 

@@ -31,7 +31,7 @@ std::string StationLogLine(const StationRecord& record);
 class StationLog {
 public:
     // Without a path the log is kept nowhere.
-    bool Open(const std::string& path, std::string& problem);
+    bool Open(const std::wstring& path, std::string& problem);
     bool Write(const StationRecord& record, std::string& problem);
 
 private:

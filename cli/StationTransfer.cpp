@@ -118,7 +118,7 @@ struct StationTransfer::Shared {
     }
 };
 
-StationTransfer::StationTransfer(const std::string& program, const std::string& file,
+StationTransfer::StationTransfer(const std::wstring& program, const std::wstring& file,
                                  std::string portName, std::wstring unitName,
                                  std::shared_ptr<StationWake> wake)
     : port(std::move(portName)), unit(std::move(unitName)), shared(std::make_shared<Shared>()) {
@@ -126,7 +126,8 @@ StationTransfer::StationTransfer(const std::string& program, const std::string& 
     shared->view.started = std::chrono::system_clock::now();
     std::string problem;
     shared->child = StartChildProcess(
-        program, {"qvx-flash", "send", "--station-report", "--port", port, file}, problem);
+        program, {L"qvx-flash", L"send", L"--station-report", L"--port", WidenAnsi(port), file},
+        problem);
     if (shared->child == nullptr) {
         shared->EndView(TransferResult::Failed,
                         L"qvx-flash: the transfer could not be started: " + WidenAnsi(problem));

@@ -37,7 +37,7 @@ class StationTransfer {
 public:
     // Starts `program` to send `file` to `port`; a transfer that cannot be started has
     // ended at once as failed, saying why.
-    StationTransfer(const std::string& program, const std::string& file, std::string port,
+    StationTransfer(const std::wstring& program, const std::wstring& file, std::string port,
                     std::wstring unit, std::shared_ptr<StationWake> wake);
     ~StationTransfer();
     StationTransfer(const StationTransfer&) = delete;

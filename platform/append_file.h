@@ -14,7 +14,7 @@ public:
     AppendFile& operator=(const AppendFile&) = delete;
 
     // Opens `path` (created when missing) for appending; false with `problem` set.
-    bool Open(const std::string& path, std::string& problem);
+    bool Open(const std::wstring& path, std::string& problem);
     bool IsOpen() const;
     // Appends `line`, its line feed included, and waits until it is on the disk.
     bool Append(const std::string& line, std::string& problem);

@@ -1,5 +1,7 @@
 #include "../append_file.h"
 
+#include "../text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,8 +14,9 @@ AppendFile::~AppendFile() {
     }
 }
 
-bool AppendFile::Open(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+bool AppendFile::Open(const std::wstring& path, std::string& problem) {
+    const int fd = ::open(FileSystemName(path).c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;

@@ -1,5 +1,7 @@
 #include "../process.h"
 
+#include "../text.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -102,12 +104,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
-                                                const std::vector<std::string>& arguments,
+std::unique_ptr<ChildProcess> StartChildProcess(const std::wstring& programName,
+                                                const std::vector<std::wstring>& arguments,
                                                 std::string& problem) {
+    // The bytes the names came from, so that no byte of a user's folder is lost.
+    const std::string program = FileSystemName(programName);
+    std::vector<std::string> bytes;
+    for (const std::wstring& argument : arguments) {
+        bytes.push_back(FileSystemName(argument));
+    }
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& argument : bytes) {
+        argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     if (::access(program.c_str(), X_OK) != 0) {
@@ -145,8 +153,8 @@ std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
 // RequestStop sends SIGTERM itself.
 void ReceiveStopRequests() {}
 
-std::string OwnProgramPath() {
+std::wstring OwnProgramPath() {
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+    return n > 0 ? WidenAnsi(std::string_view(path, static_cast<std::size_t>(n))) : std::wstring();
 }

@@ -9,9 +9,9 @@ AppendFile::~AppendFile() {
     }
 }
 
-bool AppendFile::Open(const std::string& path, std::string& problem) {
+bool AppendFile::Open(const std::wstring& path, std::string& problem) {
     // With only the right to append, every write goes to the end, whoever else appends.
-    const HANDLE file = CreateFileW(WidenAnsi(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -82,8 +82,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
-                                                const std::vector<std::string>& arguments,
+std::unique_ptr<ChildProcess> StartChildProcess(const std::wstring& program,
+                                                const std::vector<std::wstring>& arguments,
                                                 std::string& problem) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE pipes[3][2] = {}; // input, output, errors: read end, write end
@@ -99,8 +99,8 @@ std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
     SetHandleInformation(pipes[2][0], HANDLE_FLAG_INHERIT, 0);
 
     std::wstring commandLine;
-    for (const std::string& argument : arguments) {
-        commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(WidenAnsi(argument));
+    for (const std::wstring& argument : arguments) {
+        commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(argument);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -109,8 +109,7 @@ std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
     startup.hStdOutput = pipes[1][1];
     startup.hStdError = pipes[2][1];
     PROCESS_INFORMATION started{};
-    const std::wstring file = WidenAnsi(program);
-    const BOOL ok = CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+    const BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                    CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
     const DWORD error = GetLastError();
     CloseHandle(pipes[0][0]);
@@ -120,7 +119,7 @@ std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
         CloseHandle(pipes[0][1]);
         CloseHandle(pipes[1][0]);
         CloseHandle(pipes[2][0]);
-        problem = program + ": cannot be started: error " + std::to_string(error);
+        problem = NarrowForLocale(program) + ": cannot be started: error " + std::to_string(error);
         return nullptr;
     }
     CloseHandle(started.hThread);
@@ -139,8 +138,8 @@ void ReceiveStopRequests() {
     }).detach();
 }
 
-std::string OwnProgramPath() {
+std::wstring OwnProgramPath() {
     wchar_t path[32768];
     const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
-    return length > 0 ? FileSystemName(std::wstring_view(path, length)) : std::string();
+    return std::wstring(path, length);
 }
