@@ -1,5 +1,6 @@
 #include "FirmwareFileCheck.h"
 
+#include "../firmware/FirmwareFileRefusal.h"
 #include "../platform/text.h"
 
 #include <cerrno>
@@ -10,9 +11,8 @@
 
 namespace {
 
-std::wstring Problem(const std::string& file, const std::string& what) {
-    return ArgumentText(file) + L": " + WidenAnsi(what) +
-           L"; choose a firmware file (.hex or .bin)";
+std::wstring Refusal(const std::string& file, const std::string& what) {
+    return FirmwareFileRefusal(ArgumentText(file), WidenAnsi(what));
 }
 
 } // namespace
@@ -21,21 +21,18 @@ std::wstring FirmwareFileProblem(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            return Problem(file, "no such file");
+            return Refusal(file, "no such file");
         }
-        return Problem(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return Refusal(file, std::string("cannot be read (") + std::strerror(errno) + ")");
     }
-    if (S_ISDIR(st.st_mode)) {
-        return Problem(file, "is a folder, not a file");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Problem(file, "is not a regular file");
+    if (const std::string what = NotAFileReason(ArgumentText(file)); !what.empty()) {
+        return Refusal(file, what);
     }
     // Read its first byte, as the scan would: files in /proc say they are empty but are
     // not, and others open but cannot be read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Problem(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return Refusal(file, std::string("cannot be read (") + std::strerror(errno) + ")");
     }
     char first = 0;
     ssize_t got = 0;
@@ -45,10 +42,10 @@ std::wstring FirmwareFileProblem(const std::string& file) {
     const int readError = errno;
     ::close(fd);
     if (got < 0) {
-        return Problem(file, std::string("cannot be read (") + std::strerror(readError) + ")");
+        return Refusal(file, std::string("cannot be read (") + std::strerror(readError) + ")");
     }
     if (got == 0) {
-        return Problem(file, "is empty: it holds no records");
+        return Refusal(file, "is empty: it holds no records");
     }
     return {};
 }

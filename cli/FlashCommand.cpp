@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "FirmwareFileCheck.h"
 #include "PortArgument.h"
+#include "ProgressLine.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -62,6 +63,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
 
     // Messages that the window shows in boxes go to standard error and never wait.
     SetMessageBoxHandler([err](const std::wstring& text) {
+        EndLiveProgressLine();
         Print(err, text);
         return IDOK;
     });

@@ -10,6 +10,7 @@ add_library(loader_discovery STATIC discovery/FindController.cpp discovery/Prese
 target_link_libraries(loader_discovery PUBLIC loader_state)
 
 add_library(loader_firmware STATIC
+    firmware/FirmwareFileRefusal.cpp
     firmware/FirmwareRecords.cpp
     firmware/ScanFirmwareFile.cpp
 )

@@ -102,6 +102,7 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
     loaderState.UnsendableLine = tooLongLine;
     loaderState.FileCannotBeSentWhole = !sendableWhole;
     if (report != nullptr) {
+        report->processorFound = processorRecord.has_value();
         report->blockCopyWritten = copyWritten;
         report->blockCopyFailure = copy ? copy->Failure() : std::wstring();
         report->tooLongLine = tooLongLine;

@@ -163,7 +163,7 @@ check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") ==
 # Each name as the user gives it; in the prefix it is a file under drive_c.
 names=('C:\users\Müller\Documents\firmware\main.hex' 'C:\fw\Übung.hex'
     'C:\users\José\café\résumé.hex' 'C:\users\张伟\固件\main.hex' 'C:\fw\固件.hex'
-    'C:\users\😀 Emoji\🔥fw\main.hex')
+    'C:\users\😀 Emoji\🔥fw\main.hex' 'C:\FW\PLAIN.HEX' 'C:\users\José\MAIN.HEX')
 unix_name() { local inside=${1#C:\\}; echo "$WINEPREFIX/drive_c/${inside//\\//}"; }
 json_text() { local escaped=${1//\\/\\\\}; echo "\"$escaped\""; }
 mkdir -p "$work/reference"

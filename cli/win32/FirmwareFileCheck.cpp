@@ -1,14 +1,11 @@
 // The firmware file check on Windows: the file's attributes, then its first byte.
 #include "../FirmwareFileCheck.h"
 
+#include "../../firmware/FirmwareFileRefusal.h"
 #include "../../platform/text.h"
 #include "../../platform/win32/windows_names.h"
 
 namespace {
-
-std::wstring Problem(const std::wstring& file, const std::wstring& what) {
-    return file + L": " + what + L"; choose a firmware file (.hex or .bin)";
-}
 
 std::wstring CannotBeRead(const std::wstring& file, DWORD error) {
     wchar_t* text = nullptr;
@@ -22,7 +19,7 @@ std::wstring CannotBeRead(const std::wstring& file, DWORD error) {
            (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.')) {
         reason.pop_back();
     }
-    return Problem(file, L"cannot be read (" + reason + L")");
+    return FirmwareFileRefusal(file, L"cannot be read (" + reason + L")");
 }
 
 } // namespace
@@ -34,15 +31,12 @@ std::wstring FirmwareFileProblem(const std::string& argument) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
             error == ERROR_INVALID_NAME) {
-            return Problem(file, L"no such file");
+            return FirmwareFileRefusal(file, L"no such file");
         }
         return CannotBeRead(file, error);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Problem(file, L"is a folder, not a file");
-    }
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        return Problem(file, L"is not a regular file");
+    if (const std::string what = NotAFileReason(file); !what.empty()) {
+        return FirmwareFileRefusal(file, WidenAnsi(what));
     }
     // Read its first byte, as the scan would: some files open but cannot be read.
     const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ,
@@ -60,7 +54,7 @@ std::wstring FirmwareFileProblem(const std::string& argument) {
         return CannotBeRead(file, readError);
     }
     if (got == 0) {
-        return Problem(file, L"is empty: it holds no records");
+        return FirmwareFileRefusal(file, L"is empty: it holds no records");
     }
     return {};
 }

@@ -109,9 +109,10 @@ std::string BlockCopy() {
 
 TEST_F(WindowTest, OpenFileScansAndCopiesAFileOfAnyName) {
     OpenWindow(L"COM5");
-    for (const wchar_t* name : {L"users\\Müller\\Documents\\firmware\\main.hex", L"fw\\Übung.hex",
-                                L"users\\José\\café\\résumé.hex", L"users\\张伟\\固件\\main.hex",
-                                L"fw\\固件.hex", L"users\\😀 Emoji\\🔥fw\\main.hex"}) {
+    for (const wchar_t* name :
+         {L"users\\Müller\\Documents\\firmware\\main.hex", L"fw\\Übung.hex",
+          L"users\\José\\café\\résumé.hex", L"users\\张伟\\固件\\main.hex", L"fw\\固件.hex",
+          L"users\\😀 Emoji\\🔥fw\\main.hex", L"FW\\PLAIN.HEX", L"users\\José\\MAIN.HEX"}) {
         const fs::path file = WriteFirmware(name);
         SCOPED_TRACE(Utf8Text(file.wstring()));
         boxes.clear();
