@@ -42,10 +42,9 @@ void ReportUnsendableFile(const ScanReport& report) {
 }
 
 // As the terminal tool says it, naming the file.
-void ReportNotAFile(const std::wstring& path, const std::string& what) {
+void ReportNotAFile(const std::wstring& path, const std::wstring& what) {
     wchar_t message[MessageBufferLength] = {};
-    swprintf_s(message, MessageBufferLength, L"%s",
-               FirmwareFileRefusal(path, WidenAnsi(what)).c_str());
+    swprintf_s(message, MessageBufferLength, L"%s", FirmwareFileRefusal(path, what).c_str());
     Report(message);
 }
 
@@ -79,7 +78,7 @@ void CQVXBootloaderDlg::OnOpenFile() {
 
         // A pipe or a device would hold the window until someone writes to it: what is
         // not a regular file is refused before anything reads it.
-        const std::string notAFile = NotAFileReason(loaderState.FirmwarePath);
+        const std::wstring notAFile = NotAFileReason(loaderState.FirmwarePath);
         if (!notAFile.empty()) {
             loaderState.FileCannotBeSentWhole = true;
             m_ProcessorText.ShowWindow(SW_HIDE);

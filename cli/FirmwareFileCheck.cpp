@@ -11,8 +11,9 @@
 
 namespace {
 
-std::wstring Refusal(const std::string& file, const std::string& what) {
-    return FirmwareFileRefusal(ArgumentText(file), WidenAnsi(what));
+std::wstring CannotBeRead(const std::string& file, int error) {
+    return FirmwareFileRefusal(ArgumentText(file),
+                               L"cannot be read (" + WidenAnsi(std::strerror(error)) + L")");
 }
 
 } // namespace
@@ -21,18 +22,18 @@ std::wstring FirmwareFileProblem(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            return Refusal(file, "no such file");
+            return FirmwareFileRefusal(ArgumentText(file), L"no such file");
         }
-        return Refusal(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return CannotBeRead(file, errno);
     }
-    if (const std::string what = NotAFileReason(ArgumentText(file)); !what.empty()) {
-        return Refusal(file, what);
+    if (const std::wstring what = NotAFileReason(ArgumentText(file)); !what.empty()) {
+        return FirmwareFileRefusal(ArgumentText(file), what);
     }
     // Read its first byte, as the scan would: files in /proc say they are empty but are
     // not, and others open but cannot be read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Refusal(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return CannotBeRead(file, errno);
     }
     char first = 0;
     ssize_t got = 0;
@@ -42,10 +43,10 @@ std::wstring FirmwareFileProblem(const std::string& file) {
     const int readError = errno;
     ::close(fd);
     if (got < 0) {
-        return Refusal(file, std::string("cannot be read (") + std::strerror(readError) + ")");
+        return CannotBeRead(file, readError);
     }
     if (got == 0) {
-        return Refusal(file, "is empty: it holds no records");
+        return FirmwareFileRefusal(ArgumentText(file), L"is empty: it holds no records");
     }
     return {};
 }

@@ -2,16 +2,16 @@
 
 #include "../platform/file_attributes.h"
 
-std::string NotAFileReason(const std::wstring& path) {
+std::wstring NotAFileReason(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return {};
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return "is a folder, not a file";
+        return L"is a folder, not a file";
     }
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        return "is not a regular file";
+        return L"is not a regular file";
     }
     return {};
 }

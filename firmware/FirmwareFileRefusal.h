@@ -8,7 +8,7 @@
 // "is not a regular file" for a pipe, a socket or a device, whose reading could wait for
 // ever. Empty for a regular file, and when what it names cannot be told: reading it then
 // says what is wrong.
-std::string NotAFileReason(const std::wstring& path);
+std::wstring NotAFileReason(const std::wstring& path);
 
-// "FILE: WHAT; choose a firmware file (.hex or .bin)", with FILE as given.
+// "FILE: WHAT; choose a firmware file (.hex or .bin)", with FILE as the user gave it.
 std::wstring FirmwareFileRefusal(const std::wstring& file, const std::wstring& what);

@@ -35,8 +35,8 @@ std::wstring FirmwareFileProblem(const std::string& argument) {
         }
         return CannotBeRead(file, error);
     }
-    if (const std::string what = NotAFileReason(file); !what.empty()) {
-        return FirmwareFileRefusal(file, WidenAnsi(what));
+    if (const std::wstring what = NotAFileReason(file); !what.empty()) {
+        return FirmwareFileRefusal(file, what);
     }
     // Read its first byte, as the scan would: some files open but cannot be read.
     const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ,

@@ -1,19 +1,18 @@
 // The demo as a user starts it, ended as a desktop or a terminal ends it.
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,15 +52,13 @@ pid_t StartDemo() {
 // The folder the demo's file dialog opens on: its working folder, once it holds the
 // samples.
 fs::path DialogFolder(pid_t pid) {
-    std::error_code error;
-    for (int i = 0; i < 2000; ++i) {
-        const fs::path folder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
-        if (!error && fs::exists(folder / "demo.hex", error)) {
-            return folder;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return {};
+    fs::path folder;
+    const bool found = WaitUntil([&] {
+        std::error_code error;
+        folder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+        return !error && fs::exists(folder / "demo.hex", error);
+    });
+    return found ? folder : fs::path();
 }
 
 } // namespace

@@ -3,19 +3,18 @@
 #include "../../platform/qt/window_handle.h"
 #include "../../platform/text.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
-using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
@@ -106,10 +105,7 @@ TEST_F(OpenFile, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
     std::atomic<bool> answered{false};
     std::atomic<bool> writerNeeded{false};
     std::thread writer([&] {
-        for (int i = 0; i < 1000 && !answered; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        if (!answered) {
+        if (!WaitUntil([&] { return answered.load(); })) {
             writerNeeded = true;
             const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) {

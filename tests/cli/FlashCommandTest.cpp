@@ -199,7 +199,8 @@ TEST_F(FlashCommand, FailureRoadsExitWithOne) {
         r = Flash({"send", "--port", port, dir.Write("hang.hex", content).string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Error: 5\nTrying to send file to USB device on: pts/"),
-                  std::string::npos) << r.err;
+                  std::string::npos)
+            << r.err;
         EXPECT_NE(r.out.find(Failed), std::string::npos);
     }
 
@@ -483,15 +484,10 @@ TEST_F(FlashCommand, AMessageOnATerminalStartsOnALineOfItsOwn) {
         }
     });
     const auto waitUntilShown = [&](const std::string& text) {
-        for (int i = 0; i < 1000; ++i) {
-            {
-                std::lock_guard lock(shownMutex);
-                if (shown.find(text) != std::string::npos) {
-                    return;
-                }
-            }
-            std::this_thread::sleep_for(10ms);
-        }
+        WaitUntil([&] {
+            std::lock_guard lock(shownMutex);
+            return shown.find(text) != std::string::npos;
+        });
     };
 
     // The controller holds the line after the first record, so that the progress line is

@@ -239,8 +239,7 @@ TEST_F(Transfer, APortNeverEchoesWhatTheControllerSaysAsItOpens) {
     }
     const std::string wire = content.substr(0, content.rfind("R4100\n"));
     Run(dir.Write("fw.hex", content), controller.PortName(), 4100);
-    ASSERT_TRUE(controller.WaitForBytes(wire.size(), 10s));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Opens(), 2);
     const std::string received = controller.Received();
     EXPECT_EQ(received.size(), wire.size());
