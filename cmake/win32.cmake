@@ -1,4 +1,4 @@
-# The native Windows programs: the same Parts over platform/win32 (raw Win32, SetupAPI,
+# The native Windows programs: the same loader over platform/win32 (raw Win32, SetupAPI,
 # the system's COM ports), cross-built with cmake/mingw-w64-x86_64.cmake by
 # scripts/windows.sh, and their tests, which run under Wine.
 enable_language(RC)
@@ -9,6 +9,10 @@ add_link_options(-static)
 add_library(velkar_platform STATIC
     platform/stall_clock.cpp
     platform/message_map.cpp
+    platform/resource_module.cpp
+    platform/device_context.cpp
+    platform/font.cpp
+    platform/dialog.cpp
     platform/win32/text.cpp
     platform/win32/whole_file_writer.cpp
     platform/win32/serial_write.cpp

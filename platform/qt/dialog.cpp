@@ -1,6 +1,8 @@
 #include "dialog_window.h"
 
+#include "../main_window.h"
 #include "../message_box.h"
+#include "../resource_module.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,8 +17,6 @@
 DWORD RegisteredCommonControlClasses();
 
 namespace {
-
-CWnd* mainWindow = nullptr;
 
 int MulDiv(int value, int numerator, int denominator) {
     const long long product = static_cast<long long>(value) * numerator;
@@ -94,28 +94,6 @@ QWidget* CreateControl(const DialogControlTemplate& c, QWidget* parent) {
 }
 
 } // namespace
-
-CWnd* AfxGetMainWnd() {
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
-        return app->m_pMainWnd;
-    }
-    return mainWindow;
-}
-
-const MessageMap* CDialogEx::GetThisMessageMap() {
-    static const MessageMap map{CWnd::GetThisMessageMap(), {}};
-    return &map;
-}
-
-const MessageMap* CDialogEx::GetMessageMap() const {
-    return GetThisMessageMap();
-}
-
-CDialogEx::CDialogEx(UINT id, CWnd* parentWnd) : templateId(id), parent(parentWnd) {}
-
-CDialogEx::~CDialogEx() {
-    DestroyWindow();
-}
 
 namespace {
 
@@ -226,15 +204,11 @@ void FocusFirstControl(const WindowHandle& handle) {
 } // namespace
 
 bool CDialogEx::Build() {
-    const ResourceModule* module = AfxGetResourceModule();
-    if (module == nullptr || QApplication::instance() == nullptr) {
+    const DialogTemplate* found = FindDialogTemplate(templateId);
+    if (found == nullptr || QApplication::instance() == nullptr) {
         return false;
     }
-    const auto found = module->dialogs.find(templateId);
-    if (found == module->dialogs.end()) {
-        return false;
-    }
-    const DialogTemplate& t = found->second;
+    const DialogTemplate& t = *found;
     if (!ControlClassesRegistered(t)) {
         return false;
     }
@@ -252,9 +226,7 @@ bool CDialogEx::Build() {
     if ((t.style & DS_CENTER) != 0) {
         CenterOnScreen(window);
     }
-    if (mainWindow == nullptr) {
-        mainWindow = this;
-    }
+    NoteDialogCreated(this);
     const BOOL defaultFocus = OnInitDialog();
     ApplyControlColours(*this, *handle);
     if (defaultFocus != FALSE) {
@@ -279,15 +251,6 @@ INT_PTR CDialogEx::DoModal() {
     return result;
 }
 
-BOOL CDialogEx::CreateModeless() {
-    if (!Build()) {
-        DestroyWindow();
-        return FALSE;
-    }
-    WidgetOf(*this)->show();
-    return TRUE;
-}
-
 void CDialogEx::EndDialog(int result) {
     if (m_hWnd == nullptr) {
         return;
@@ -304,9 +267,7 @@ void CDialogEx::DestroyWindow() {
     if (m_hWnd == nullptr) {
         return;
     }
-    if (mainWindow == this) {
-        mainWindow = nullptr;
-    }
+    NoteDialogDestroyed(this);
     for (const auto& child : m_hWnd->children) {
         if (child->boundWnd != nullptr) {
             child->boundWnd->m_hWnd = nullptr;
@@ -316,27 +277,6 @@ void CDialogEx::DestroyWindow() {
     delete m_hWnd->widget.data();
     delete m_hWnd;
     m_hWnd = nullptr;
-}
-
-BOOL CDialogEx::UpdateData(BOOL /*saveAndValidate*/) {
-    CDataExchange dx(this);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-BOOL CDialogEx::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialogEx::DoDataExchange(CDataExchange* /*dx*/) {}
-
-void CDialogEx::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CDialogEx::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 // Qt draws the dialog and its controls itself.
