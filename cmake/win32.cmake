@@ -12,6 +12,7 @@ add_library(velkar_platform STATIC
     platform/resource_module.cpp
     platform/device_context.cpp
     platform/font.cpp
+    platform/application.cpp
     platform/dialog.cpp
     platform/win32/text.cpp
     platform/win32/whole_file_writer.cpp
