@@ -14,6 +14,7 @@ add_library(velkar_platform STATIC
     platform/font.cpp
     platform/application.cpp
     platform/dialog.cpp
+    platform/file_dialog.cpp
     platform/win32/text.cpp
     platform/win32/whole_file_writer.cpp
     platform/win32/serial_write.cpp
