@@ -21,6 +21,7 @@ add_library(velkar_platform STATIC
     platform/win32/port_access.cpp
     platform/win32/program_files.cpp
     platform/win32/debug_output.cpp
+    platform/message_box.cpp
     platform/win32/message_box.cpp
     platform/win32/file_dialog.cpp
     platform/win32/window_wait.cpp

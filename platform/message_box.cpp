@@ -1,17 +1,14 @@
-// The message box of a program without windows: the text goes to standard error, and
-// the box counts as closed with OK at once.
-#include "../message_box.h"
+// The message box's dispatch, the same for every program: a handler answers the box
+// when one is set, else the program's own box is shown.
+#include "message_box.h"
 
-#include "../text.h"
+#include "message_box_display.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
-
 std::mutex handlerMutex;
 MessageBoxHandler handler;
-
 } // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler newHandler) {
@@ -19,7 +16,7 @@ void SetMessageBoxHandler(MessageBoxHandler newHandler) {
     handler = std::move(newHandler);
 }
 
-int AfxMessageBox(const wchar_t* text, UINT /*type*/) {
+int AfxMessageBox(const wchar_t* text, UINT type) {
     const std::wstring message = text != nullptr ? text : L"";
     MessageBoxHandler current;
     {
@@ -29,6 +26,5 @@ int AfxMessageBox(const wchar_t* text, UINT /*type*/) {
     if (current) {
         return current(message);
     }
-    std::fprintf(stderr, "%s\n", NarrowForLocale(message).c_str());
-    return IDOK;
+    return ShowMessageBox(message, type);
 }
