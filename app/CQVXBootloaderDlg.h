@@ -28,6 +28,8 @@ public:
     void OnExit();
     void OnSendToController();
     void OnOpenFile();
+    // Scans the file that "Open File" has just chosen, and shows what it found.
+    void ScanChosenFile();
     void OnAbout();
     void OnScanForController();
 

@@ -1,3 +1,4 @@
+#include "../firmware/FirmwareFileRefusal.h"
 #include "../firmware/FirmwareRecords.h"
 #include "../firmware/ScanFirmwareFile.h"
 #include "../platform/debug_output.h"
@@ -40,6 +41,13 @@ void ReportUnsendableFile(const ScanReport& report) {
     Report(message);
 }
 
+// As the terminal tool says it, naming the file.
+void ReportNotAFile(const std::wstring& path, const std::wstring& what) {
+    wchar_t message[MessageBufferLength] = {};
+    swprintf_s(message, MessageBufferLength, L"%s", FirmwareFileRefusal(path, what).c_str());
+    Report(message);
+}
+
 // The window has no place for it: the reason goes to the debugger output.
 void TraceBlockCopyFailure(const std::wstring& failure) {
     wchar_t message[MessageBufferLength] = {};
@@ -68,22 +76,16 @@ void CQVXBootloaderDlg::OnOpenFile() {
         SetWindowText(caption.c_str());
         m_WarningText.SetWindowText(L"DO NOT UNPLUG POWER OR USB CABLE UNTIL FINISHED!!");
 
-        const bool copyWanted = IsLineFile(loaderState.FirmwarePath);
-        const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
-
-        m_ProcessorText.ShowWindow(SW_SHOW);
-        ScanReport report;
-        const std::wstring processor = ScanFirmwareFile(copyPath, copyWanted, &report);
-        m_ProcessorText.SetWindowText(processor.c_str());
-        if (!report.blockCopyFailure.empty()) {
-            TraceBlockCopyFailure(report.blockCopyFailure);
-        }
-
-        if (loaderState.FileCannotBeSentWhole) {
+        // A pipe or a device would hold the window until someone writes to it: what is
+        // not a regular file is refused before anything reads it.
+        const std::wstring notAFile = NotAFileReason(loaderState.FirmwarePath);
+        if (!notAFile.empty()) {
+            loaderState.FileCannotBeSentWhole = true;
+            m_ProcessorText.ShowWindow(SW_HIDE);
             m_SendButton.EnableWindow(FALSE);
-            ReportUnsendableFile(report);
-        } else if (SendRuleHolds()) {
-            m_SendButton.EnableWindow(TRUE);
+            ReportNotAFile(loaderState.FirmwarePath, notAFile);
+        } else {
+            ScanChosenFile();
         }
     } else {
         loaderState.StatusFont.Attach(CreateFontW(
@@ -101,4 +103,24 @@ void CQVXBootloaderDlg::OnOpenFile() {
     m_FileNameEdit.EnableWindow(FALSE);
     ShowWindow(SW_HIDE);
     ShowWindow(SW_SHOWNORMAL);
+}
+
+void CQVXBootloaderDlg::ScanChosenFile() {
+    const bool copyWanted = IsLineFile(loaderState.FirmwarePath);
+    const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
+
+    m_ProcessorText.ShowWindow(SW_SHOW);
+    ScanReport report;
+    const std::wstring processor = ScanFirmwareFile(copyPath, copyWanted, &report);
+    m_ProcessorText.SetWindowText(processor.c_str());
+    if (!report.blockCopyFailure.empty()) {
+        TraceBlockCopyFailure(report.blockCopyFailure);
+    }
+
+    if (loaderState.FileCannotBeSentWhole) {
+        m_SendButton.EnableWindow(FALSE);
+        ReportUnsendableFile(report);
+    } else if (SendRuleHolds()) {
+        m_SendButton.EnableWindow(TRUE);
+    }
 }

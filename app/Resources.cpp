@@ -1,6 +1,7 @@
 #include "Resources.h"
 
 #include "resource.h"
+#include "version.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ DialogTemplate AboutDialogTemplate() {
     constexpr DWORD Shown = WS_CHILD | WS_VISIBLE;
     t.controls = {
         {-1, K::Static, L"", Shown | SS_ICON, 14, 14, 20, 20, static_cast<int>(IDR_MAINFRAME)},
-        {-1, K::Static, L"Velkar Bootloader, Version 2.1", Shown | SS_LEFT | SS_NOPREFIX | WS_GROUP,
-         42, 14, 114, 8},
+        {-1, K::Static, L"Velkar Bootloader, Version " VELKAR_VERSION_TEXT,
+         Shown | SS_LEFT | SS_NOPREFIX | WS_GROUP, 42, 14, 114, 8},
         {-1, K::Static, L"Copyright (C) Velkar Corporation. All rights reserved.",
          Shown | SS_LEFT | WS_GROUP, 42, 26, 114, 8},
         {1, K::Button, L"OK", Shown | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 296, 117, 50, 14},

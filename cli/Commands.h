@@ -13,5 +13,7 @@ int ListCommand(std::FILE* out, bool json = false);
 // With `json`, the results are one JSON object.
 bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json = false);
 
-// Scans FILE and sends it to the controller at `port` (discovery when empty).
-int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err);
+// Scans FILE and sends it to the controller at `port` (discovery when empty), showing
+// the progress line on `err` unless `showProgress` is false.
+int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err,
+                bool showProgress = true);

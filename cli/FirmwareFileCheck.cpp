@@ -1,5 +1,8 @@
 #include "FirmwareFileCheck.h"
 
+#include "../firmware/FirmwareFileRefusal.h"
+#include "../platform/text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,31 +11,29 @@
 
 namespace {
 
-std::string Problem(const std::string& file, const std::string& what) {
-    return file + ": " + what + "; choose a firmware file (.hex or .bin)";
+std::wstring CannotBeRead(const std::string& file, int error) {
+    return FirmwareFileRefusal(ArgumentText(file),
+                               L"cannot be read (" + WidenAnsi(std::strerror(error)) + L")");
 }
 
 } // namespace
 
-std::string FirmwareFileProblem(const std::string& file) {
+std::wstring FirmwareFileProblem(const std::string& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            return Problem(file, "no such file");
+            return FirmwareFileRefusal(ArgumentText(file), L"no such file");
         }
-        return Problem(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return CannotBeRead(file, errno);
     }
-    if (S_ISDIR(st.st_mode)) {
-        return Problem(file, "is a folder, not a file");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Problem(file, "is not a regular file");
+    if (const std::wstring what = NotAFileReason(ArgumentText(file)); !what.empty()) {
+        return FirmwareFileRefusal(ArgumentText(file), what);
     }
     // Read its first byte, as the scan would: files in /proc say they are empty but are
     // not, and others open but cannot be read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Problem(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return CannotBeRead(file, errno);
     }
     char first = 0;
     ssize_t got = 0;
@@ -42,10 +43,10 @@ std::string FirmwareFileProblem(const std::string& file) {
     const int readError = errno;
     ::close(fd);
     if (got < 0) {
-        return Problem(file, std::string("cannot be read (") + std::strerror(readError) + ")");
+        return CannotBeRead(file, readError);
     }
     if (got == 0) {
-        return Problem(file, "is empty: it holds no records");
+        return FirmwareFileRefusal(ArgumentText(file), L"is empty: it holds no records");
     }
     return {};
 }

@@ -5,5 +5,5 @@
 
 // Checks that `file` (the bytes given on the command line) names a regular file that
 // can be read and holds at least one byte. Returns what is wrong, as a line to print
-// after "qvx-flash: " (it names the file and says what to do), or an empty string.
-std::string FirmwareFileProblem(const std::string& file);
+// after "qvx-flash: " (it names the file and says what to do), or an empty text.
+std::wstring FirmwareFileProblem(const std::string& file);

@@ -1,11 +1,15 @@
 #include "FlashCommand.h"
 
+#include "../platform/console_output.h"
 #include "../platform/debug_output.h"
 #include "../platform/message_box.h"
 #include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "FirmwareFileCheck.h"
+#include "PortArgument.h"
+#include "ProgressLine.h"
+#include "version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,7 +18,7 @@
 
 namespace {
 
-constexpr const char* Version = "2.1";
+constexpr const char* Version = VELKAR_VERSION_TEXT;
 
 } // namespace
 
@@ -41,9 +45,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     std::string sendFile;
     std::string port;
     auto* send = app.add_subcommand("send", "Send a firmware file to the controller");
-    send->add_option("-p,--port", port,
-                     "The controller's port: NAME, /dev/NAME or \\\\.\\NAME, such as ttyACM0 "
-                     "(default: found as \"Scan for Controller\" does)");
+    send->add_option("-p,--port", port, PortOptionHelp);
     send->add_option("FILE", sendFile, "The firmware file (.hex or .bin)")->required();
 
     try {
@@ -61,6 +63,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
 
     // Messages that the window shows in boxes go to standard error and never wait.
     SetMessageBoxHandler([err](const std::wstring& text) {
+        EndLiveProgressLine();
         Print(err, text);
         return IDOK;
     });
@@ -68,13 +71,11 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
         SetDebugOutputHook([](const std::wstring&) {});
     }
 
-    // Quiet: the results go nowhere, and the messages lose the progress lines.
+    // Quiet: the results go nowhere, and the messages come without the progress line.
     std::FILE* results = out;
-    std::FILE* messages = err;
     if (quiet) {
-        results = std::fopen("/dev/null", "w");
-        messages = OpenWithoutProgress(err);
-        if (results == nullptr || messages == nullptr) {
+        results = OpenDiscardingOutput();
+        if (results == nullptr) {
             std::fprintf(err, "qvx-flash: --quiet: cannot open an output: %s\n",
                          std::strerror(errno));
             return 1;
@@ -85,21 +86,20 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     if (list->parsed()) {
         status = ListCommand(results, json);
     } else if (scan->parsed()) {
-        if (const std::string problem = FirmwareFileProblem(scanFile); !problem.empty()) {
-            Print(messages, L"qvx-flash: " + WidenAnsi(problem));
+        if (const std::wstring problem = FirmwareFileProblem(scanFile); !problem.empty()) {
+            Print(err, L"qvx-flash: " + problem);
             status = 1;
         } else {
-            status = ScanCommand(scanFile, results, messages, json) ? 0 : 1;
+            status = ScanCommand(scanFile, results, err, json) ? 0 : 1;
         }
     } else if (send->parsed() && send->count("--port") > 0 && port.empty()) {
         std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
         status = 2;
     } else if (send->parsed()) {
-        status = SendCommand(sendFile, port, results, messages);
+        status = SendCommand(sendFile, port, results, err, !quiet);
     }
     if (quiet) {
         std::fclose(results);
-        std::fclose(messages);
     }
     SetMessageBoxHandler(nullptr);
     SetDebugOutputHook(nullptr);

@@ -1,31 +1,12 @@
 #include "JsonOutput.h"
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-} // namespace
+#include "../platform/console_output.h"
+#include "../platform/utf8.h"
 
 std::string JsonQuoted(const std::wstring& text) {
     std::string out = "\"";
-    for (const wchar_t wide : text) {
-        char32_t c = static_cast<char32_t>(wide);
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = NextCharacter(text, at);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             c = 0xFFFD; // not a character: JSON text must be valid UTF-8
         }
@@ -84,5 +65,5 @@ std::string JsonObject::Encoded() const {
 }
 
 void PrintJson(std::FILE* stream, const JsonObject& object) {
-    std::fprintf(stream, "%s\n", object.Encoded().c_str());
+    WriteUtf8Line(stream, object.Encoded());
 }

@@ -5,6 +5,8 @@
 #include "JsonOutput.h"
 #include "UsbSerialPorts.h"
 
+#include <algorithm>
+
 int ListCommand(std::FILE* out, bool json) {
     const std::wstring port = FindController();
     const std::vector<UsbSerialPort> ports = ListUsbSerialPorts();
@@ -23,8 +25,11 @@ int ListCommand(std::FILE* out, bool json) {
                            .Objects("serial_ports", entries));
         return status;
     }
-    // Scripts read the first two lines; the list of ports follows them.
-    Print(out, L"Port: " + port);
+    // Scripts read the first two lines; the list of ports follows them. The port text
+    // stays on its line, even discovery's two-line failure text.
+    std::wstring portLine = port;
+    std::replace(portLine.begin(), portLine.end(), L'\n', L' ');
+    Print(out, L"Port: " + portLine);
     std::fprintf(out, "Controller: %s\n", loaderState.ControllerFound ? "found" : "not found");
     std::fprintf(out, "Serial ports: %zu\n", ports.size());
     for (const UsbSerialPort& entry : ports) {

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+const char* const PortOptionHelp =
+    "The controller's port: NAME, /dev/NAME or \\\\.\\NAME, such as ttyACM0 "
+    "(default: found as \"Scan for Controller\" does)";
+
 namespace {
 
 bool HasDotDotOrEmptyPart(const std::string& name) {

@@ -15,3 +15,6 @@ struct PortArgument {
 // A port that does not exist, or that this user may not open, is left for the open to
 // report.
 PortArgument ResolvePortArgument(const std::string& argument);
+
+// What --help says of --port: the port names of this system.
+extern const char* const PortOptionHelp;

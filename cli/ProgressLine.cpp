@@ -4,12 +4,18 @@
 #include "../platform/text.h"
 
 #include <algorithm>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr auto RateWindow = std::chrono::seconds(5);
+
+// Guards the live line and everything a terminal line writes: the worker's messages
+// come from another thread.
+std::mutex liveMutex;
+ProgressLine* liveLine = nullptr;
 
 int TerminalColumns(std::FILE* stream) {
     winsize size{};
@@ -30,7 +36,28 @@ std::string PercentText(std::uint32_t sent, std::uint32_t total) {
 } // namespace
 
 ProgressLine::ProgressLine(std::FILE* out, bool isTerminal, int width)
-    : stream(out), terminal(isTerminal), columns(width) {}
+    : stream(out), terminal(isTerminal), columns(width) {
+    if (terminal) {
+        std::lock_guard lock(liveMutex);
+        liveLine = this;
+    }
+}
+
+ProgressLine::~ProgressLine() {
+    std::lock_guard lock(liveMutex);
+    if (liveLine == this) {
+        liveLine = nullptr;
+    }
+}
+
+void EndLiveProgressLine() {
+    std::lock_guard lock(liveMutex);
+    if (liveLine != nullptr && liveLine->lineOpen) {
+        std::fputc('\n', liveLine->stream);
+        std::fflush(liveLine->stream);
+        liveLine->lineOpen = false;
+    }
+}
 
 void ProgressLine::Show(std::uint32_t sent, std::uint32_t total) {
     const auto now = Clock::now();
@@ -50,9 +77,11 @@ void ProgressLine::Show(std::uint32_t sent, std::uint32_t total) {
 
 void ProgressLine::Finish(std::uint32_t sent, std::uint32_t total) {
     if (terminal) {
-        Print(sent, total);
+        std::lock_guard lock(liveMutex);
+        PrintWhileLocked(sent, total);
         std::fputc('\n', stream);
         std::fflush(stream);
+        lineOpen = false;
     } else if (sent != lastShown) {
         Print(sent, total); // the last count, so that a log shows where the transfer ended
     }
@@ -104,6 +133,11 @@ std::string ProgressLine::Compose(std::uint32_t sent, std::uint32_t total, int w
 }
 
 void ProgressLine::Print(std::uint32_t sent, std::uint32_t total) {
+    std::lock_guard lock(liveMutex);
+    PrintWhileLocked(sent, total);
+}
+
+void ProgressLine::PrintWhileLocked(std::uint32_t sent, std::uint32_t total) {
     lastPrinted = Clock::now();
     lastShown = sent;
     printedAny = true;
@@ -116,4 +150,5 @@ void ProgressLine::Print(std::uint32_t sent, std::uint32_t total) {
     const int width = columns > 0 ? columns : TerminalColumns(stream);
     std::fprintf(stream, "\r\033[K%s", Compose(sent, total, width).c_str());
     std::fflush(stream);
+    lineOpen = true;
 }

@@ -9,10 +9,16 @@
 #include <deque>
 #include <string>
 
+// On a terminal, the line shown in place stays open until the next update; a message
+// printed meanwhile from another thread (the worker's failures) would start at its end.
+// While a ProgressLine lives on a terminal, EndLiveProgressLine() ends its open line.
 class ProgressLine {
 public:
     // `columns` 0 asks the terminal for its width.
     ProgressLine(std::FILE* stream, bool terminal, int columns = 0);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
     void Show(std::uint32_t sent, std::uint32_t total);
     void Finish(std::uint32_t sent, std::uint32_t total);
 
@@ -20,8 +26,10 @@ public:
     std::string Compose(std::uint32_t sent, std::uint32_t total, int columns) const;
 
 private:
+    friend void EndLiveProgressLine();
     using Clock = std::chrono::steady_clock;
     void Print(std::uint32_t sent, std::uint32_t total);
+    void PrintWhileLocked(std::uint32_t sent, std::uint32_t total);
     // Records a second over the last few seconds: the line's own pace, which slows
     // down while the controller holds it with XOFF.
     double Rate() const;
@@ -31,6 +39,8 @@ private:
     int columns;
     Clock::time_point lastPrinted{};
     bool printedAny = false;
+    // A terminal line has been drawn and no line feed has ended it yet.
+    bool lineOpen = false;
     std::uint32_t lastShown = 0xFFFFFFFF;
     struct Sample {
         Clock::time_point at;
@@ -38,3 +48,7 @@ private:
     };
     std::deque<Sample> samples;
 };
+
+// Ends the open progress line of the live ProgressLine, if there is one, so that what is
+// printed next starts on a line of its own. Safe from any thread.
+void EndLiveProgressLine();

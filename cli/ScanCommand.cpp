@@ -1,21 +1,30 @@
 #include "../app/LoaderState.h"
+#include "../firmware/FirmwareFileRefusal.h"
 #include "../firmware/FirmwareRecords.h"
 #include "../firmware/ScanFirmwareFile.h"
+#include "../platform/path_name.h"
 #include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "JsonOutput.h"
 
 #include <cstring>
-#include <filesystem>
 #include <limits>
+
+namespace {
+
+// No record at all reads as the largest count, and past the largest the count wraps.
+bool RecordCountExists(const ScanReport& report) {
+    return !report.tooManyRecords &&
+           loaderState.TotalRecords.load() != std::numeric_limits<std::uint32_t>::max();
+}
+
+} // namespace
 
 // What choosing FILE in "Open File" does; false when the file cannot be sent whole or
 // its block copy was not written. With `json`, the results are one JSON object.
 bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(file, ec);
-    loaderState.FirmwarePath = WidenAnsi(ec ? file : full.string());
+    loaderState.FirmwarePath = FullPathName(ArgumentText(file));
     const bool copyWanted = IsLineFile(loaderState.FirmwarePath);
     const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
     ScanReport report;
@@ -31,7 +40,7 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool j
 
     bool whole = true;
     if (report.readError != 0) {
-        Print(err, L"qvx-flash: " + WidenAnsi(file) + L": cannot be read (" +
+        Print(err, L"qvx-flash: " + ArgumentText(file) + L": cannot be read (" +
                        WidenAnsi(std::strerror(report.readError)) +
                        L"); the file cannot be sent whole");
         whole = false;
@@ -47,8 +56,7 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool j
                      std::numeric_limits<std::uint32_t>::max());
         whole = false;
     } else if (loaderState.TotalRecords.load() == std::numeric_limits<std::uint32_t>::max()) {
-        Print(err, L"qvx-flash: " + WidenAnsi(file) +
-                       L": holds no records; choose a firmware file (.hex or .bin)");
+        Print(err, L"qvx-flash: " + FirmwareFileRefusal(ArgumentText(file), L"holds no records"));
         whole = false;
     }
     if (copyWanted && !report.blockCopyWritten && !report.blockCopyFailure.empty()) {
@@ -56,10 +64,19 @@ bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool j
         whole = false;
     }
     if (json) {
+        // A value that does not exist is null, not the window's text or number for it.
         JsonObject result;
-        result.Text("file", loaderState.FirmwarePath)
-            .Text("processor", processor)
-            .Number("records", loaderState.TotalRecords.load());
+        result.Text("file", loaderState.FirmwarePath);
+        if (report.processorFound) {
+            result.Text("processor", processor);
+        } else {
+            result.Null("processor");
+        }
+        if (RecordCountExists(report)) {
+            result.Number("records", loaderState.TotalRecords.load());
+        } else {
+            result.Null("records");
+        }
         if (report.blockCopyWritten) {
             result.Text("block_copy", copyPath);
         } else {

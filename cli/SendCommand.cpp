@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -52,9 +53,9 @@ private:
 } // namespace
 
 int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
-                std::FILE* err) {
-    if (const std::string problem = FirmwareFileProblem(file); !problem.empty()) {
-        Print(err, L"qvx-flash: " + WidenAnsi(problem));
+                std::FILE* err, bool showProgress) {
+    if (const std::wstring problem = FirmwareFileProblem(file); !problem.empty()) {
+        Print(err, L"qvx-flash: " + problem);
         return 1;
     }
     if (portOption.empty()) {
@@ -81,7 +82,10 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     StartedTransfer transfer =
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
-    ProgressLine progress(err, ::isatty(::fileno(err)) != 0);
+    std::optional<ProgressLine> progress;
+    if (showProgress) {
+        progress.emplace(err, ::isatty(::fileno(err)) != 0);
+    }
     std::time_t lastProgress = StallClockSeconds();
     std::uint32_t lastSeen = 0;
     bool timedOut = false;
@@ -96,7 +100,9 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
             lastProgress = StallClockSeconds();
         }
         lastSeen = sent;
-        progress.Show(sent, loaderState.TotalRecords.load());
+        if (progress) {
+            progress->Show(sent, loaderState.TotalRecords.load());
+        }
         std::this_thread::sleep_for(PollInterval);
         if ((stoppedBy = stopSignals.Received()) != 0) {
             break;
@@ -114,7 +120,9 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     // The worker closes the port before it ends, a given-up one within a second: a
     // terminal tool may wait for that, so that the port is free when it exits.
     transfer.thread.join();
-    progress.Finish(linesSent, loaderState.TotalRecords.load());
+    if (progress) {
+        progress->Finish(linesSent, loaderState.TotalRecords.load());
+    }
     if (timedOut) {
         wchar_t message[255] = {};
         swprintf_s(message, 255, L"Timeout while sending data from Line: %d\nof file: %s.",

@@ -10,6 +10,7 @@ add_library(loader_discovery STATIC discovery/FindController.cpp discovery/Prese
 target_link_libraries(loader_discovery PUBLIC loader_state)
 
 add_library(loader_firmware STATIC
+    firmware/FirmwareFileRefusal.cpp
     firmware/FirmwareRecords.cpp
     firmware/ScanFirmwareFile.cpp
 )
@@ -32,6 +33,7 @@ add_library(loader_app STATIC
 )
 target_link_libraries(loader_app PUBLIC loader_discovery loader_programming loader_firmware
     loader_state velkar_platform)
+target_include_directories(loader_app PRIVATE ${VELKAR_GENERATED_DIR})
 
 # qvx-flash: the same loader from a terminal.
 add_library(loader_cli STATIC
@@ -46,3 +48,4 @@ add_library(loader_cli STATIC
 )
 target_link_libraries(loader_cli PUBLIC loader_discovery loader_programming loader_firmware
     loader_state)
+target_include_directories(loader_cli PRIVATE ${VELKAR_GENERATED_DIR})

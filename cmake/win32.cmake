@@ -8,6 +8,7 @@ add_link_options(-static)
 
 add_library(velkar_platform STATIC
     platform/stall_clock.cpp
+    platform/utf8.cpp
     platform/message_map.cpp
     platform/resource_module.cpp
     platform/device_context.cpp
@@ -16,6 +17,9 @@ add_library(velkar_platform STATIC
     platform/dialog.cpp
     platform/file_dialog.cpp
     platform/win32/text.cpp
+    platform/win32/path_name.cpp
+    platform/win32/command_line.cpp
+    platform/win32/console_output.cpp
     platform/win32/whole_file_writer.cpp
     platform/win32/serial_write.cpp
     platform/win32/port_access.cpp
@@ -31,7 +35,7 @@ add_library(velkar_platform STATIC
     platform/win32/application.cpp
 )
 target_include_directories(velkar_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(velkar_platform PUBLIC setupapi shlwapi comctl32 comdlg32 gdi32)
+target_link_libraries(velkar_platform PUBLIC setupapi shlwapi shell32 comctl32 comdlg32 gdi32)
 
 # Here one library is both the core and the windows.
 add_library(velkar_platform_core ALIAS velkar_platform)
@@ -50,10 +54,10 @@ add_custom_command(OUTPUT ${windows_icon}
         ${CMAKE_CURRENT_SOURCE_DIR}/app/icons/icon_048_256colours.png
         ${CMAKE_CURRENT_SOURCE_DIR}/app/icons/icon_256.png ${windows_icon}
     DEPENDS app/icons/icon_256.png VERBATIM)
-configure_file(app/win32/version.h.in ${CMAKE_BINARY_DIR}/version.h)
+configure_file(app/win32/qvx-bootloader.manifest.in ${VELKAR_GENERATED_DIR}/qvx-bootloader.manifest)
 set_source_files_properties(app/win32/qvx-bootloader.rc app/win32/qvx-flash.rc PROPERTIES
-    OBJECT_DEPENDS "${windows_icon};${CMAKE_CURRENT_SOURCE_DIR}/app/win32/qvx-bootloader.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${CMAKE_CURRENT_SOURCE_DIR}/app/win32")
+    OBJECT_DEPENDS "${windows_icon};${VELKAR_GENERATED_DIR}/qvx-bootloader.manifest")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${VELKAR_GENERATED_DIR} -I${CMAKE_CURRENT_SOURCE_DIR}/app/win32")
 
 add_executable(qvx-bootloader WIN32 app/win32/main_loader.cpp app/win32/qvx-bootloader.rc)
 target_link_libraries(qvx-bootloader PRIVATE loader_app)

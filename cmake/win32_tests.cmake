@@ -8,8 +8,8 @@ add_library(fake_usb_devices STATIC tests/win32/FakeUsbDevices.cpp)
 target_link_libraries(fake_usb_devices PUBLIC velkar_platform)
 
 add_executable(win32-tests tests/win32/RegistryDiscoveryTest.cpp
-    tests/win32/WholeFileWriterTest.cpp)
-target_link_libraries(win32-tests PRIVATE loader_discovery fake_usb_devices gtest_main)
+    tests/win32/WholeFileWriterTest.cpp tests/win32/WindowTest.cpp app/win32/qvx-bootloader.rc)
+target_link_libraries(win32-tests PRIVATE loader_app fake_usb_devices gtest_main)
 
 add_executable(window-views tests/win32/window_views.cpp app/win32/qvx-bootloader.rc)
 target_link_libraries(window-views PRIVATE loader_app fake_usb_devices)

@@ -8,11 +8,23 @@
 
 namespace {
 
-// Where ".hex" starts in the file's own name, as an index into `path`, or npos.
+bool IsAsciiLetterInAnyCase(wchar_t c, wchar_t lower) {
+    return c == lower || c == lower - (L'a' - L'A');
+}
+
+// Where ".hex", in any case, first starts in the file's own name, as an index into
+// `path`, or npos. Names on Windows are case-blind and MAIN.HEX is common there.
 std::size_t HexInFileName(const std::wstring& path) {
     const std::size_t name =
         static_cast<std::size_t>(PathFindFileNameW(path.c_str()) - path.c_str());
-    return path.find(L".hex", name);
+    for (std::size_t at = name; at + 4 <= path.size(); ++at) {
+        if (path[at] == L'.' && IsAsciiLetterInAnyCase(path[at + 1], L'h') &&
+            IsAsciiLetterInAnyCase(path[at + 2], L'e') &&
+            IsAsciiLetterInAnyCase(path[at + 3], L'x')) {
+            return at;
+        }
+    }
+    return std::wstring::npos;
 }
 
 } // namespace
@@ -31,9 +43,9 @@ std::wstring BlockCopyPath(const std::wstring& path) {
 
 FirmwareFile::~FirmwareFile() = default;
 
-bool FirmwareFile::Open(const std::string& name) {
+bool FirmwareFile::Open(const std::wstring& path) {
     errno = 0;
-    if (file.open(name, std::ios::in | std::ios::binary) == nullptr) {
+    if (file.open(SystemPath(path), std::ios::in | std::ios::binary) == nullptr) {
         error = errno != 0 ? errno : EIO;
         return false;
     }

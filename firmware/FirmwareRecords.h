@@ -11,12 +11,14 @@ constexpr std::size_t MaxLineRecordBytes = 99;
 constexpr std::size_t RecordBufferBytes = 100;
 constexpr std::size_t BlockRecordBytes = 100;
 
-// A line file is a file whose own name contains ".hex" (case-sensitive); every other
-// file is a block file of 100-byte records. Folder names never count.
+// A line file is a file whose own name contains ".hex" in any case (main.hex, MAIN.HEX,
+// app.Hex); every other file is a block file of 100-byte records. Folder names never
+// count. Every part of the loader that needs the kind asks this.
 bool IsLineFile(const std::wstring& path);
 
-// The block copy of a line file, beside it: the path up to the first ".hex" of the
-// file's own name, then ".bin" (main.hex.old gives main.bin).
+// The block copy of a line file, beside it: the path up to the first ".hex" (in any
+// case) of the file's own name, then ".bin" (main.hex.old gives main.bin, MAIN.HEX
+// gives MAIN.bin).
 std::wstring BlockCopyPath(const std::wstring& path);
 
 // A firmware file opened for reading records. Reads never throw: a failed read ends
@@ -25,7 +27,7 @@ std::wstring BlockCopyPath(const std::wstring& path);
 // one catches that where the bytes are fetched.)
 //
 //     FirmwareFile file;
-//     if (!file.Open(FileSystemName(path))) { ... file.ReadError() says why ... }
+//     if (!file.Open(path)) { ... file.ReadError() says why ... }
 //     while (ReadLineRecord(file, buffer) == LineRead::Record) { ... }
 //     if (file.ReadError() != 0) { ... the file could not be read to its end ... }
 class FirmwareFile final : public std::streambuf {
@@ -35,9 +37,9 @@ public:
     FirmwareFile(const FirmwareFile&) = delete;
     FirmwareFile& operator=(const FirmwareFile&) = delete;
 
-    // Opens `name` (the bytes of the file's name) read-only; false, with ReadError()
-    // set, when it cannot be opened.
-    bool Open(const std::string& name);
+    // Opens the file at `path` read-only; false, with ReadError() set, when it cannot
+    // be opened.
+    bool Open(const std::wstring& path);
     bool IsOpen() const { return file.is_open(); }
     // The errno of the failed open or read, or 0 while every read has succeeded.
     int ReadError() const { return error; }

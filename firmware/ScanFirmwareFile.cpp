@@ -39,7 +39,7 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
     const bool lineFile = IsLineFile(loaderState.FirmwarePath);
 
     FirmwareFile in;
-    const bool opened = in.Open(FileSystemName(loaderState.FirmwarePath));
+    const bool opened = in.Open(loaderState.FirmwarePath);
 
     std::unique_ptr<WholeFileWriter> copy;
     if (writeCopy) {
@@ -102,6 +102,7 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
     loaderState.UnsendableLine = tooLongLine;
     loaderState.FileCannotBeSentWhole = !sendableWhole;
     if (report != nullptr) {
+        report->processorFound = processorRecord.has_value();
         report->blockCopyWritten = copyWritten;
         report->blockCopyFailure = copy ? copy->Failure() : std::wstring();
         report->tooLongLine = tooLongLine;

@@ -6,6 +6,8 @@
 
 // What a scan found besides its result, for callers that show more than the window.
 struct ScanReport {
+    // A processor record was found; otherwise the text returned says that none was.
+    bool processorFound = false;
     bool blockCopyWritten = false;
     // Why the block copy that was asked for was not written, naming the file; empty
     // when it was written or not asked for.

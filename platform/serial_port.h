@@ -1,6 +1,7 @@
 // The serial port as a file, under the Windows communications names, on POSIX termios.
 #pragma once
 
+#include "file_attributes.h"
 #include "last_error.h"
 #include "win_types.h"
 
@@ -43,7 +44,6 @@ struct DCB {
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD OPEN_EXISTING = 3;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr BYTE NOPARITY = 0, ODDPARITY = 1, EVENPARITY = 2;
 constexpr BYTE ONESTOPBIT = 0, TWOSTOPBITS = 2;
 

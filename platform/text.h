@@ -37,5 +37,10 @@ std::wstring DisplayText(std::wstring_view text);
 // shows it); a character the locale cannot encode becomes '?'.
 std::string NarrowForLocale(std::wstring_view text);
 
+// A command-line argument as wide text. Arguments reach the program as the locale's
+// 8-bit text on Linux; on Windows the program takes its command line in Unicode and
+// hands it on as UTF-8 (CommandLineUtf8).
+std::wstring ArgumentText(std::string_view argument);
+
 // Makes the process use the user's locale for 8-bit text (call once at start).
 void UseUserLocale();

@@ -8,29 +8,36 @@ namespace {
 
 constexpr std::size_t MessageBufferLength = 255;
 
-bool ReportPortFailure(const wchar_t* format) {
-    wchar_t message[MessageBufferLength] = {};
-    swprintf_s(message, MessageBufferLength, format, static_cast<int>(GetLastError()));
+bool Report(const wchar_t* message, const std::function<void()>& beforeReport) {
+    if (beforeReport) {
+        beforeReport();
+    }
     ReportFailure(message);
     return false;
 }
 
+bool ReportPortFailure(const wchar_t* format, const std::function<void()>& beforeReport) {
+    wchar_t message[MessageBufferLength] = {};
+    swprintf_s(message, MessageBufferLength, format, static_cast<int>(GetLastError()));
+    return Report(message, beforeReport);
+}
+
 // The failure with a last line that tells the user what to do about it.
-bool ReportPortFailureWithAdvice(const wchar_t* format, const std::wstring& advice) {
+bool ReportPortFailureWithAdvice(const wchar_t* format, const std::wstring& advice,
+                                 const std::function<void()>& beforeReport) {
     if (advice.empty()) {
-        return ReportPortFailure(format);
+        return ReportPortFailure(format, beforeReport);
     }
     const std::wstring withAdvice = std::wstring(format) + L"\n%ls";
     wchar_t message[MessageBufferLength] = {};
     swprintf_s(message, MessageBufferLength, withAdvice.c_str(), static_cast<int>(GetLastError()),
                advice.c_str());
-    ReportFailure(message);
-    return false;
+    return Report(message, beforeReport);
 }
 
 } // namespace
 
-bool OpenControllerPort(PortChannel& channel) {
+bool OpenControllerPort(PortChannel& channel, const std::function<void()>& beforeReport) {
     const std::wstring device = L"\\\\.\\" + channel.PortName;
     channel.PortHandle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -38,7 +45,7 @@ bool OpenControllerPort(PortChannel& channel) {
         const DWORD error = GetLastError();
         const std::wstring advice = PortOpenAdvice(channel.PortName, error);
         SetLastError(error);
-        return ReportPortFailureWithAdvice(L"Could not open port\nError: %d", advice);
+        return ReportPortFailureWithAdvice(L"Could not open port\nError: %d", advice, beforeReport);
     }
 
     channel.LineSettings.DCBlength = sizeof(DCB);
@@ -46,7 +53,7 @@ bool OpenControllerPort(PortChannel& channel) {
         const DWORD error = GetLastError();
         CloseHandle(channel.PortHandle);
         SetLastError(error);
-        return ReportPortFailure(L"Could not get COMM state\nError: %d");
+        return ReportPortFailure(L"Could not get COMM state\nError: %d", beforeReport);
     }
 
     DCB& dcb = channel.LineSettings;
@@ -64,7 +71,7 @@ bool OpenControllerPort(PortChannel& channel) {
         const DWORD error = GetLastError();
         CloseHandle(channel.PortHandle);
         SetLastError(error);
-        return ReportPortFailure(L"Could not set COMM state\nError: %d");
+        return ReportPortFailure(L"Could not set COMM state\nError: %d", beforeReport);
     }
     channel.PortOpen = true;
     return true;

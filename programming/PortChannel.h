@@ -4,6 +4,7 @@
 
 #include "../platform/serial_port.h"
 
+#include <functional>
 #include <string>
 
 struct PortChannel {
@@ -14,5 +15,7 @@ struct PortChannel {
 };
 
 // True when the port is open and configured; otherwise the failure has been reported.
-bool OpenControllerPort(PortChannel& channel);
+// `beforeReport`, when given, runs once the open has failed, before its message is
+// shown and waited on.
+bool OpenControllerPort(PortChannel& channel, const std::function<void()>& beforeReport = {});
 void CloseControllerPort(PortChannel& channel);

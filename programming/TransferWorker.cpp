@@ -46,7 +46,7 @@ private:
 class RecordSource {
 public:
     explicit RecordSource(const std::wstring& path) : lineFile(IsLineFile(path)) {
-        file.Open(FileSystemName(path));
+        file.Open(path);
     }
     // Reads the next record into `record` (NUL-terminated) and gives its length.
     bool Read(char* record, std::size_t& length) {
@@ -77,10 +77,11 @@ private:
     bool lineFile;
 };
 
-void Report(const wchar_t* format, auto... args) {
+// A failure's message, formatted when it happens and shown once the transfer has ended.
+std::wstring Message(const wchar_t* format, auto... args) {
     wchar_t message[MessageBufferLength] = {};
     swprintf_s(message, MessageBufferLength, format, args...);
-    ReportFailure(message);
+    return message;
 }
 
 } // namespace
@@ -109,16 +110,18 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
     bool recordRead = source.Read(record, length);
     std::uint32_t sent = 0;
     bool failed = false;
+    std::wstring failure;
     bool stoppedByCount = false;
+    // A failure ends the transfer before its message is shown: nobody waits on an open
+    // message box to learn that the transfer is over.
+    const auto endAsFailed = [&shared] { shared.End(TransferOutcome::Failed, true); };
 
     while (recordRead && shared.Active()) {
         record[length] = '\n';
         record[length + 1] = '\0';
         const DWORD recordLength = static_cast<DWORD>(length + 1);
 
-        if (!channel.PortOpen && !OpenControllerPort(channel)) {
-            // Reported already; the transfer ends now rather than after a stall.
-            shared.End(TransferOutcome::Failed, true);
+        if (!channel.PortOpen && !OpenControllerPort(channel, endAsFailed)) {
             return;
         }
 
@@ -132,24 +135,25 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
                               nullptr) == FALSE) {
                     // A worker that was given up stops quietly: its transfer has ended.
                     if (shared.Current()) {
-                        Report(L"Error: %d\nTrying to send file to USB device on: %s",
-                               static_cast<int>(GetLastError()), portName.c_str());
+                        failure = Message(L"Error: %d\nTrying to send file to USB device on: %s",
+                                          static_cast<int>(GetLastError()), portName.c_str());
                     }
                     failed = true;
                     break;
                 }
                 if (now == 0) {
-                    Report(L"Error: %d\nRead/Write length mis-match: %d != %d",
-                           static_cast<int>(GetLastError()), static_cast<int>(written),
-                           static_cast<int>(recordLength));
+                    failure = Message(L"Error: %d\nRead/Write length mis-match: %d != %d",
+                                      static_cast<int>(GetLastError()), static_cast<int>(written),
+                                      static_cast<int>(recordLength));
                     failed = true;
                     break;
                 }
                 written += now;
             }
         } catch (const std::exception&) {
-            Report(L"Exception %d\non Line: %d from file: %s.", static_cast<int>(GetLastError()),
-                   static_cast<int>(sent), firmwarePath.c_str());
+            failure = Message(L"Exception %d\non Line: %d from file: %s.",
+                              static_cast<int>(GetLastError()), static_cast<int>(sent),
+                              firmwarePath.c_str());
             failed = true;
         }
         if (failed) {
@@ -178,14 +182,17 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
     // A read that failed ends the transfer as a failure that names the file and why.
     const int readError = source.ReadError();
     if (readError != 0 && !failed && shared.Current()) {
-        Report(L"Error: %d (%hs)\nTrying to read the firmware file: %s", readError,
-               std::strerror(readError), firmwarePath.c_str());
+        failure = Message(L"Error: %d (%hs)\nTrying to read the firmware file: %s", readError,
+                          std::strerror(readError), firmwarePath.c_str());
         failed = true;
     }
     // Sent means: stopped by the count, every write done, at least one record. A file
     // that ends or fails to read before the count has changed since its scan.
     const bool sentAll = !failed && stoppedByCount && sent > 0;
     shared.End(sentAll ? TransferOutcome::Sent : TransferOutcome::Failed, true);
+    if (!failure.empty()) {
+        ReportFailure(failure.c_str());
+    }
 }
 
 StartedTransfer StartTransferWorker(std::wstring firmwarePath, std::wstring portName) {

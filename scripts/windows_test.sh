@@ -159,6 +159,70 @@ check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") ==
     grep -q "Could not open port" "$work/send.err" &&
     grep -q "^Programming Failed" "$work/send.out"'
 
+# ---- File names in any language: scan, --json, send, and a folder of such a name ----
+# Each name as the user gives it; in the prefix it is a file under drive_c.
+names=('C:\users\Müller\Documents\firmware\main.hex' 'C:\fw\Übung.hex'
+    'C:\users\José\café\résumé.hex' 'C:\users\张伟\固件\main.hex' 'C:\fw\固件.hex'
+    'C:\users\😀 Emoji\🔥fw\main.hex')
+unix_name() { local inside=${1#C:\\}; echo "$WINEPREFIX/drive_c/${inside//\\//}"; }
+json_text() { local escaped=${1//\\/\\\\}; echo "\"$escaped\""; }
+mkdir -p "$work/reference"
+cp "$work/fixtures/lf.hex" "$work/reference/"
+(cd "$work/reference" && "$linux_dir/qvx-flash" scan lf.hex >/dev/null)
+head -n -1 "$work/fixtures/lf.hex" >"$work/lf.expected"
+scanned() { # NAME: scanned whole, its block copy beside it as the Linux build writes it
+    local copy=${1%.*}.bin
+    [[ $(cat "$work/name.status") == 0 &&
+        $(tr -d '\r' <"$work/name.out") == "Processor: PIC18F4550"$'\n'"Records: 2"$'\n'"Block copy: $copy" ]] &&
+        cmp -s "$(unix_name "$copy")" "$work/reference/lf.bin"
+}
+scanned_as_json() { # NAME
+    [[ $(tr -d '\r' <"$work/name.out") == "{\"file\": $(json_text "$1"), \"processor\": \"PIC18F4550\", \"records\": 2, \"block_copy\": $(json_text "${1%.*}.bin"), \"sendable\": true}" ]]
+}
+sent_exactly() {
+    [[ $(cat "$work/send.status") == 0 ]] && cmp -s "$work/lf.expected" "$work/received"
+}
+for name in "${names[@]}"; do
+    file=$(unix_name "$name")
+    mkdir -p "$(dirname "$file")"
+    cp "$work/fixtures/lf.hex" "$file"
+    (run "$win_dir/qvx-flash.exe" scan "$name" >"$work/name.out" 2>"$work/name.err"; echo $? >"$work/name.status")
+    check "scan $name: read whole, its block copy beside it" scanned "$name"
+    run "$win_dir/qvx-flash.exe" scan --json "$name" >"$work/name.out" 2>/dev/null
+    check "scan --json $name: the names in UTF-8, once" scanned_as_json "$name"
+    start_controller
+    send COM5 "$name"
+    stop_controller
+    check "send $name to COM5: exact bytes" sent_exactly
+done
+folder='C:\users\张伟\固件'
+(cd "$(unix_name "$folder")" && run "$win_dir/qvx-flash.exe" scan main.hex >"$work/name.out" 2>"$work/name.err"
+    echo $? >"$work/name.status")
+check "scan main.hex in $folder" scanned "$folder\\main.hex"
+# On a console every character shows: Wine gives a program started from a terminal a
+# console on it, which writes in the terminal's encoding (UTF-8 here).
+script -qec "wine '$win_dir/qvx-flash.exe' scan 'C:\\fw\\固件.hex' </dev/null" /dev/null >"$work/console.out" 2>&1
+check "scan on a console: the name shown as it is" grep -q 'Block copy: C:\\fw\\固件.bin' "$work/console.out"
+
+# ---- qvx-flash.exe's options as Windows users meet them ----
+run "$win_dir/qvx-flash.exe" list >"$work/list.out" 2>&1
+listed_without_controller() {
+    [[ $(tr -d '\r' <"$work/list.out") == $'Port: Could not locate a Velkar controller. Please connect one and try again.\nController: not found\nSerial ports: 0' ]]
+}
+check "list without a controller: the port on its line, then whether found" listed_without_controller
+run "$win_dir/qvx-flash.exe" /? >"$work/help.out" 2>&1
+check "/? shows the help, which names COM ports" eval 'grep -q "^Usage:" "$work/help.out" &&
+    grep -q "COM3" "$work/help.out" && ! grep -q "/dev/\|ttyACM" "$work/help.out"'
+cp "$work/fixtures/lf.hex" "$work/lf.hex"
+start_controller
+(cd "$work" && run "$win_dir/qvx-flash.exe" --quiet send --port COM5 lf.hex >quiet.out 2>quiet.err
+    echo $? >quiet.status)
+stop_controller
+check "--quiet: sends, prints nothing" eval '[[ $(cat "$work/quiet.status") == 0 && ! -s $work/quiet.out &&
+    ! -s $work/quiet.err ]] && cmp -s "$work/lf.expected" "$work/received"'
+run "$win_dir/qvx-flash.exe" -q scan 'C:\fw\none.hex' >"$work/quiet.out" 2>"$work/quiet.err"
+check "-q: errors still said" eval '[[ ! -s $work/quiet.out ]] && grep -q "no such file" "$work/quiet.err"'
+
 # ---- The window, from its template, in its four views ----
 # Each view's picture is taken at the X level: under Wine the window draws itself only
 # on the screen.
@@ -216,14 +280,23 @@ check "window: controls placed as in the Linux window" same_places
 installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velkar Bootloader"
 run "$win_dir/qvx-bootloader-setup.exe" /S >/dev/null 2>&1
-check "installer: programs and Start-menu entry in place" eval '[[ -f "$installed/qvx-bootloader.exe" &&
-    -f "$installed/qvx-flash.exe" && -f "$menu/Velkar Bootloader.lnk" ]]'
+check "installer: programs and Start-menu entries in place" eval '[[ -f "$installed/qvx-bootloader.exe" &&
+    -f "$installed/qvx-flash.exe" && -f "$menu/Velkar Bootloader.lnk" &&
+    -f "$menu/qvx-flash Command Prompt.lnk" ]]'
 check "installer: the installed qvx-flash.exe answers" eval '[[ $(run "C:\\Program Files\\Velkar Bootloader\\qvx-flash.exe" --version 2>/dev/null | tr -d "\r") == "qvx-flash (Velkar Bootloader) 2.1" ]]'
+# One version: the uninstall entry's is the one the program reports.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VelkarBootloader'
+check "installer: the uninstall entry has the program's version" eval '[[ $(run reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d "\r" | awk "/DisplayVersion/ {print \$NF}") == 2.1 ]]'
+# A new command prompt finds qvx-flash by name.
+check "installer: qvx-flash is on the PATH" eval '[[ $(run cmd /c "qvx-flash --version" 2>/dev/null | tr -d "\r") == "qvx-flash (Velkar Bootloader) 2.1" ]]'
 run "C:\\Program Files\\Velkar Bootloader\\uninstall.exe" /S >/dev/null 2>&1
 # The uninstaller runs from a copy of itself and returns at once.
 for _ in $(seq 60); do [[ -e $installed || -e $menu ]] || break; sleep 0.5; done
 check "uninstaller: removes programs, Start-menu entry and registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
     ! run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelkarBootloader" >/dev/null 2>&1'
+check "uninstaller: takes its folder off the PATH, leaves the rest" eval '
+    path=$(run reg query "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment" /v PATH 2>/dev/null | tr -d "\r")
+    [[ $path != *"Velkar Bootloader"* && $path == *"C:\\windows\\system32"* ]]'
 
 echo "windows: $passed passed, $failed failed"
 ((failed == 0))

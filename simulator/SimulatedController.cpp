@@ -55,7 +55,9 @@ SimulatedController::SimulatedController(Options opts) : options(opts) {
     // side sends back to it.
     termios tio{};
     ::tcgetattr(master, &tio);
-    ::cfmakeraw(&tio);
+    if (options.talkWhenOpenedBytes == 0) {
+        ::cfmakeraw(&tio);
+    }
     if (options.device.empty()) {
         ::cfsetospeed(&tio, B1200);
         ::cfsetispeed(&tio, B1200);
@@ -117,6 +119,16 @@ void SimulatedController::Send(const std::string& bytes) {
     if (master >= 0) {
         (void)!::write(master, bytes.data(), bytes.size());
     }
+}
+
+// Lines of text, none of them XON or XOFF, that a controller might say at start-up.
+void SimulatedController::Talk() {
+    std::string text;
+    for (int line = 0; text.size() < options.talkWhenOpenedBytes; ++line) {
+        text += "controller says " + std::to_string(line) + "\n";
+    }
+    text.resize(options.talkWhenOpenedBytes);
+    Send(text);
 }
 
 void SimulatedController::HangUp() {
@@ -307,6 +319,15 @@ void SimulatedController::Run() {
                     ++opens;
                     closedAndAllRead = false;
                     firstByteOfOpen = true;
+                    if (options.talkWhenOpenedBytes > 0) {
+                        // A device learns of the open a USB frame or more later. This
+                        // thread may run at real-time priority and preempt the opening
+                        // thread, which on a busy machine may then wait some milliseconds
+                        // for its turn; the loader's search for other holders of the port
+                        // takes longer than this wait.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+                        Talk();
+                    }
                 }
                 if (event->mask & IN_CLOSE) {
                     ++closes;

@@ -42,6 +42,10 @@ public:
         std::size_t holdAfterBytes = 0;
         // Reboot (forget what was received) whenever the loader closes the port.
         bool rebootWhenClosed = false;
+        // Bytes of text the controller sends as soon as it sees the port opened, at every
+        // open. Its new pseudo-terminal then starts with the system's first settings, as
+        // a freshly plugged device's port does: echo on, until the loader makes it raw.
+        std::size_t talkWhenOpenedBytes = 0;
     };
 
     SimulatedController();
@@ -93,6 +97,7 @@ private:
     void GuardBuffer();
     void Accept(const char* bytes, std::size_t count);
     void OpenDevice();
+    void Talk();
     bool heldOnce = false;
 
     Options options;

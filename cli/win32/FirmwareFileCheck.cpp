@@ -1,51 +1,45 @@
 // The firmware file check on Windows: the file's attributes, then its first byte.
 #include "../FirmwareFileCheck.h"
 
+#include "../../firmware/FirmwareFileRefusal.h"
 #include "../../platform/text.h"
 #include "../../platform/win32/windows_names.h"
 
 namespace {
 
-std::string Problem(const std::string& file, const std::string& what) {
-    return file + ": " + what + "; choose a firmware file (.hex or .bin)";
-}
-
-std::string CannotBeRead(const std::string& file, DWORD error) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+std::wstring CannotBeRead(const std::wstring& file, DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length > 0 && text != nullptr ? std::string(text, length)
-                                                       : "error " + std::to_string(error);
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason = length > 0 && text != nullptr ? std::wstring(text, length)
+                                                        : L"error " + std::to_wstring(error);
     LocalFree(text);
     while (!reason.empty() &&
-           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+           (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L'.')) {
         reason.pop_back();
     }
-    return Problem(file, "cannot be read (" + reason + ")");
+    return FirmwareFileRefusal(file, L"cannot be read (" + reason + L")");
 }
 
 } // namespace
 
-std::string FirmwareFileProblem(const std::string& file) {
-    const std::wstring name = WidenAnsi(file);
-    const DWORD attributes = GetFileAttributesW(name.c_str());
+std::wstring FirmwareFileProblem(const std::string& argument) {
+    const std::wstring file = ArgumentText(argument);
+    const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
             error == ERROR_INVALID_NAME) {
-            return Problem(file, "no such file");
+            return FirmwareFileRefusal(file, L"no such file");
         }
         return CannotBeRead(file, error);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Problem(file, "is a folder, not a file");
-    }
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        return Problem(file, "is not a regular file");
+    if (const std::wstring what = NotAFileReason(file); !what.empty()) {
+        return FirmwareFileRefusal(file, what);
     }
     // Read its first byte, as the scan would: some files open but cannot be read.
-    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ,
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -60,7 +54,7 @@ std::string FirmwareFileProblem(const std::string& file) {
         return CannotBeRead(file, readError);
     }
     if (got == 0) {
-        return Problem(file, "is empty: it holds no records");
+        return FirmwareFileRefusal(file, L"is empty: it holds no records");
     }
     return {};
 }

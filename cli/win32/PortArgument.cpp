@@ -1,6 +1,9 @@
 // The --port argument on Windows: a COM port's name, as COM5 or \\.\COM5.
 #include "../PortArgument.h"
 
+const char* const PortOptionHelp = "The controller's COM port: NAME or \\\\.\\NAME, such as COM3 "
+                                   "(default: found as \"Scan for Controller\" does)";
+
 PortArgument ResolvePortArgument(const std::string& argument) {
     const std::string devicePrefix = "\\\\.\\";
     std::string name = argument;

@@ -44,6 +44,17 @@ double LineBytesPerSecond(int fd, DWORD baud) {
     return static_cast<double>(baud) / bits;
 }
 
+// Raw binary: no input translation, no output processing, no echo or signals. The
+// kernel's IXON stays off: USB serial drivers ignore a received XOFF.
+void ClearToRawBinary(termios& tio) {
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXANY);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+}
+
 // The port behind `handle` and its terminal settings in `tio`; nullptr, with the last
 // error set, when there is no port, no DCB, or no settings to read.
 SerialPort* PortAndTerminalSettings(HANDLE handle, const DCB* settings, termios& tio) {
@@ -60,6 +71,17 @@ SerialPort* PortAndTerminalSettings(HANDLE handle, const DCB* settings, termios&
 }
 
 } // namespace
+
+std::optional<termios> serial::MakeLineRaw(int fd) {
+    termios found{};
+    if (::tcgetattr(fd, &found) != 0) {
+        return std::nullopt;
+    }
+    termios raw = found;
+    ClearToRawBinary(raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    return found;
+}
 
 BOOL GetCommState(HANDLE handle, DCB* settings) {
     termios tio{};
@@ -122,14 +144,9 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
     if (!known) {
         return FailWithLastError(EINVAL);
     }
-    // Raw binary: no input translation, no output processing, no echo or signals. The
-    // kernel's IXON stays off: USB serial drivers ignore a received XOFF.
-    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXANY);
+    ClearToRawBinary(tio);
     tio.c_iflag = settings->fInX ? (tio.c_iflag | IXOFF) : (tio.c_iflag & ~IXOFF);
-    tio.c_oflag &= ~OPOST;
-    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
-    tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag |= settings->ByteSize == 5   ? CS5
                    : settings->ByteSize == 6 ? CS6
                    : settings->ByteSize == 7 ? CS7
@@ -144,8 +161,6 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
     }
     tio.c_cc[VSTART] = static_cast<cc_t>(settings->XonChar);
     tio.c_cc[VSTOP] = static_cast<cc_t>(settings->XoffChar);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     if (::tcsetattr(port->fd, TCSANOW, &tio) != 0) {

@@ -5,7 +5,9 @@
 #include "../serial_port.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <termios.h>
 
 namespace serial {
 
@@ -35,6 +37,13 @@ struct SerialPort {
 
 // "\\\\.\\ttyACM0" -> "/dev/ttyACM0"; empty for a name that would leave /dev.
 std::string DevicePath(const std::wstring& name);
+
+// Makes the line raw at once, as a COM port is: no echo, no line editing, no signals, no
+// translation either way; the speed, data bits, parity and flow control stay as they
+// were. A tty echoes everything it receives until this is done. Returns the settings
+// the line had, to give them back when the port is not kept, or nothing when the
+// device is no terminal.
+std::optional<termios> MakeLineRaw(int fd);
 
 // True for the terminal side of a pseudo-terminal.
 bool IsPseudoTerminal(int fd);

@@ -56,21 +56,29 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
         SetLastError(static_cast<DWORD>(errno));
         return INVALID_HANDLE_VALUE;
     }
+    // A COM port never echoes; a tty does until it is told otherwise, and whatever the
+    // controller sends meanwhile would go straight back to it. So before anything else,
+    // even the search for other holders, which takes tens of milliseconds.
+    const std::optional<termios> settingsFound = serial::MakeLineRaw(fd);
+    const auto refuse = [&](int error) {
+        // The port stays another program's: it gets its line back as it had it.
+        if (settingsFound) {
+            ::tcsetattr(fd, TCSANOW, &*settingsFound);
+        }
+        ::close(fd);
+        SetLastError(static_cast<DWORD>(error));
+        return INVALID_HANDLE_VALUE;
+    };
     bool exclusiveSet = false;
     if (shareMode == 0) {
         // As on Windows, a port that another program holds is not shared with it: root
         // would otherwise get through the other program's exclusive mode.
         if (serial::HeldElsewhere(fd)) {
-            ::close(fd);
-            SetLastError(EBUSY);
-            return INVALID_HANDLE_VALUE;
+            return refuse(EBUSY);
         }
         // TIOCEXCL does not hold back root, so an advisory lock keeps out other loaders too.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno == EWOULDBLOCK ? EBUSY : errno;
-            ::close(fd);
-            SetLastError(static_cast<DWORD>(error));
-            return INVALID_HANDLE_VALUE;
+            return refuse(errno == EWOULDBLOCK ? EBUSY : errno);
         }
         exclusiveSet = ::ioctl(fd, TIOCEXCL) == 0;
     }

@@ -108,3 +108,7 @@ void UseUserLocale() {
         // The C library knows the locale but the C++ library does not: keep the classic one.
     }
 }
+
+std::wstring ArgumentText(std::string_view argument) {
+    return WidenAnsi(argument);
+}

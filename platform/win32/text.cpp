@@ -1,7 +1,10 @@
 #include "../text.h"
 
+#include "../utf8.h"
+
 #include <clocale>
 #include <cstdarg>
+#include <cstdint>
 
 namespace {
 
@@ -112,4 +115,51 @@ int LayerSwprintfS(wchar_t* buffer, std::size_t count, const wchar_t* format, ..
     const int stored = _vsnwprintf_s(buffer, count, _TRUNCATE, format, args);
     va_end(args);
     return stored >= 0 ? stored : static_cast<int>(std::wcslen(buffer));
+}
+
+std::string Utf8Text(std::wstring_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        AppendUtf8(bytes, NextCharacter(text, at));
+    }
+    return bytes;
+}
+
+std::wstring WidenUtf8(std::string_view bytes) {
+    std::wstring text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        std::uint32_t c = length == 1   ? lead
+                          : length == 2 ? lead & 0x1F
+                          : length == 3 ? lead & 0x0F
+                                        : lead & 0x07;
+        bool whole = (lead < 0x80 || lead >= 0xC2) && lead < 0xF5 && at + length <= bytes.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[at + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!whole || (length == 3 && c < 0x800) ||
+            (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+            text += L'\uFFFD';
+            ++at;
+            continue;
+        }
+        if (c >= 0x10000) {
+            text += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<wchar_t>(c);
+        }
+        at += length;
+    }
+    return text;
+}
+
+std::wstring ArgumentText(std::string_view argument) {
+    return WidenUtf8(argument);
 }

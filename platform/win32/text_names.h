@@ -20,3 +20,8 @@
 // argument.
 int LayerSwprintfS(wchar_t* buffer, std::size_t count, const wchar_t* format, ...);
 #define swprintf_s LayerSwprintfS
+
+// Wide text as UTF-8 and back. An unpaired surrogate, which a Windows file name may
+// hold, is carried as its own three bytes, so that every name comes back unchanged.
+std::string Utf8Text(std::wstring_view text);
+std::wstring WidenUtf8(std::string_view bytes);

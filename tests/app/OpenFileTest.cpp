@@ -3,9 +3,18 @@
 #include "../../platform/qt/window_handle.h"
 #include "../../platform/text.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 
 namespace fs = std::filesystem;
 
@@ -52,6 +61,87 @@ TEST_F(OpenFile, ChoosingALineFileScansItAndWritesTheBlockCopy) {
     EXPECT_TRUE(fs::exists(dir.path() / "main.bin"));
     EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
     EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(OpenFile, HexInAnyCaseIsALineFileWithItsCopyBesideIt) {
+    OpenWindow();
+    struct Case {
+        std::string name;
+        std::string copyName;
+    };
+    for (const Case& c : {Case{"MAIN.HEX", "MAIN.bin"}, Case{"app.Hex", "app.bin"},
+                          Case{"\xc3\x9c"
+                               "bung.HEX",
+                               "\xc3\x9c"
+                               "bung.bin"},
+                          Case{"\xe5\xbc\xa0\xe4\xbc\x9f.hex", "\xe5\xbc\xa0\xe4\xbc\x9f.bin"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.Write(c.name, "A\nB\n;PIC18F4550\n");
+        NextFileChoice(WidenAnsi(file.string()));
+        Click(IDC_OPEN_FILE);
+        EXPECT_EQ(loaderState.TotalRecords.load(), 2u);
+        EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
+        EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+        EXPECT_EQ(ReadBytes(dir.path() / c.copyName).size(), 300u);
+    }
+    EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Reading a pipe waits until someone writes to it: the window refuses it unread, with
+// the reason the terminal tool gives, and goes on answering.
+TEST_F(OpenFile, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
+    OpenWindow();
+    const fs::path good = dir.Write("good.hex", "A\n;PIC\n");
+    NextFileChoice(good.wstring());
+    Click(IDC_OPEN_FILE);
+    ASSERT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+
+    const fs::path pipe = dir.path() / "y.hex";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path folder = dir.path() / "z.hex";
+    fs::create_directory(folder);
+    // Should the window read the pipe after all, a writer ends its wait after a generous
+    // limit, so that the test fails instead of hanging.
+    std::atomic<bool> answered{false};
+    std::atomic<bool> writerNeeded{false};
+    std::thread writer([&] {
+        if (!WaitUntil([&] { return answered.load(); })) {
+            writerNeeded = true;
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    });
+    struct Case {
+        fs::path path;
+        std::string what;
+    };
+    for (const Case& c :
+         {Case{pipe, "is not a regular file"}, Case{folder, "is a folder, not a file"}}) {
+        SCOPED_TRACE(c.path.string());
+        ForgetMessageBoxes();
+        NextFileChoice(c.path.wstring());
+        Click(IDC_OPEN_FILE);
+        QCoreApplication::processEvents();
+        // Not ASSERT: the writer thread must be joined below.
+        EXPECT_EQ(MessageBoxes(),
+                  std::vector<std::wstring>{c.path.wstring() + L": " + WidenAnsi(c.what) +
+                                            L"; choose a firmware file (.hex or .bin)"});
+        EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+        EXPECT_FALSE(Control(IDC_PROCESSOR_TEXT).IsWindowVisible());
+    }
+    answered = true;
+    writer.join();
+    EXPECT_FALSE(writerNeeded);
+    EXPECT_FALSE(fs::exists(dir.path() / "y.bin"));
+
+    // Scanning again and sending find nothing to send.
+    dialog->OnScanForController();
+    EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+    NextFileChoice(good.wstring());
+    Click(IDC_OPEN_FILE);
+    EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
 }
 
 TEST_F(OpenFile, ChoosingABlockFileAsksForNoCopy) {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -274,33 +275,51 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
     ExpectFinishedView(Complete);
 }
 
-TEST_F(Send, WorkerMessageBoxCanBeClosedWhileTheLoopPolls) {
-    // Real message boxes this time: the worker's box is up while the handler's loop goes
-    // on, then the handler's own time-out box is modal.
+TEST_F(Send, WorkerMessageBoxLeftOpenDoesNotHoldTheTransfer) {
+    // Real message boxes this time: the port's box stays open while the handler ends the
+    // transfer in the failed view; no time-out box follows it.
     SetMessageBoxHandler(nullptr);
     UseFastStallClock();
     WithController(L"ttyNoSuchPort8");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));
     Click(IDC_OPEN_FILE);
-    std::vector<QString> seen;
-    QElapsedTimer clock;
-    clock.start();
-    Sampler closer(50ms, [&] {
+    const auto shownBoxes = [] {
+        std::vector<QMessageBox*> shown;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
-            if (box != nullptr && box->isVisible() && clock.elapsed() > 100) {
+            if (box != nullptr && box->isVisible()) {
+                shown.push_back(box);
+            }
+        }
+        return shown;
+    };
+    // Every box's text, once; a time-out box is closed at once, so that a transfer that
+    // waited for its stall cannot hold the test.
+    std::vector<QString> seen;
+    Sampler watch(20ms, [&] {
+        for (QMessageBox* box : shownBoxes()) {
+            if (std::find(seen.begin(), seen.end(), box->text()) == seen.end()) {
                 seen.push_back(box->text());
+            }
+            if (box->text().startsWith(QStringLiteral("Timeout"))) {
                 box->button(QMessageBox::Ok)->click();
             }
         }
     });
     Click(IDC_SEND);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], QStringLiteral("Could not open port\nError: 2\nThe controller was unplugged "
-                                      "or rebooted: scan for it again."));
-    EXPECT_TRUE(seen[1].startsWith(QStringLiteral("Timeout while sending data from Line: 0")));
     ExpectFinishedView(Failed);
+    QElapsedTimer clock;
+    clock.start();
+    while (shownBoxes().empty() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const std::vector<QMessageBox*> open = shownBoxes();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->text(), QStringLiteral("Could not open port\nError: 2\nThe controller was "
+                                              "unplugged or rebooted: scan for it again."));
+    open[0]->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST(ProgressOf, RoundsTheTextAndTruncatesTheBar) {

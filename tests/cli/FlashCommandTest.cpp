@@ -20,8 +20,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -102,8 +104,11 @@ TEST_F(FlashCommand, ScanPrintsWhatTheScanFound) {
                "Processor: No processor found in file\nRecords: 0\n", 1},
           Case{"fw.bin", std::string(100, '\0') + block + block, "Processor: PICB\nRecords: 1\n",
                0},
+          // ".hex" in any case is a line file; its copy ends in ".bin".
+          Case{"UPPER.HEX", "A\nB\n;PIC\n",
+               "Processor: PIC\nRecords: 2\nBlock copy: {dir}/UPPER.bin\n", 0},
           // A block file shorter than one block holds no record.
-          Case{"UPPER.HEX", "A\nB\n",
+          Case{"short.bin", "A\nB\n",
                "Processor: No processor found in file\nRecords: 4294967295\n", 1}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.Write(c.name, c.content);
@@ -194,7 +199,8 @@ TEST_F(FlashCommand, FailureRoadsExitWithOne) {
         r = Flash({"send", "--port", port, dir.Write("hang.hex", content).string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Error: 5\nTrying to send file to USB device on: pts/"),
-                  std::string::npos);
+                  std::string::npos)
+            << r.err;
         EXPECT_NE(r.out.find(Failed), std::string::npos);
     }
 
@@ -257,7 +263,7 @@ TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
     r = Flash({"list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              "Port: Could not locate a Velkar controller.\nPlease connect one and try again.\n"
+              "Port: Could not locate a Velkar controller. Please connect one and try again.\n"
               "Controller: not found\nSerial ports: 0\n");
 
     // The real device list, over a sysfs tree laid out as the kernel does.
@@ -306,13 +312,33 @@ TEST_F(FlashCommand, ScanJsonAndQuiet) {
     EXPECT_EQ(r.status, 0);
     const std::string copy = (dir.path() / "fw.bin").string();
     EXPECT_EQ(r.out, "{\"file\": \"" + hex.string() +
-                         "\", \"processor\": \"No processor found in file\", \"records\": 2, "
+                         "\", \"processor\": null, \"records\": 2, "
                          "\"block_copy\": \"" +
                          copy + "\", \"sendable\": true}\n");
 
     const fs::path bin = dir.Write("fw2.bin", std::string(100, 'x'));
     r = Flash({"scan", "--json", bin.string()});
     EXPECT_NE(r.out.find("\"block_copy\": null"), std::string::npos);
+
+    // A value that does not exist is null; the plain output keeps the window's texts.
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string json; // processor and records
+        std::string plain;
+    };
+    for (const Case& c :
+         {Case{"pic.hex", "A\nB\n;PIC18F4550\n", "\"processor\": \"PIC18F4550\", \"records\": 2",
+               "Processor: PIC18F4550\nRecords: 2\n"},
+          Case{"short.bin", "A\nB\n", "\"processor\": null, \"records\": null",
+               "Processor: No processor found in file\nRecords: 4294967295\n"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.Write(c.name, c.content);
+        r = Flash({"scan", "--json", file.string()});
+        EXPECT_NE(r.out.find(c.json), std::string::npos) << r.out;
+        r = Flash({"scan", file.string()});
+        EXPECT_EQ(r.out.rfind(c.plain, 0), 0u) << r.out;
+    }
 
     // Quiet: nothing on success; on failure only the error.
     r = Flash({"-q", "scan", hex.string()});
@@ -433,6 +459,66 @@ TEST_F(FlashCommand, SigintAndSigtermStopTheTransferAndClosePortProperly) {
         EXPECT_EQ(exclusive, 0);
         ::close(slave);
     }
+}
+
+TEST_F(FlashCommand, AMessageOnATerminalStartsOnALineOfItsOwn) {
+    // Standard error is a real terminal, raw so that its bytes arrive as written.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    termios tio{};
+    ::tcgetattr(terminal, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(terminal, TCSANOW, &tio);
+    std::FILE* err = ::fdopen(terminal, "w");
+    std::mutex shownMutex;
+    std::string shown;
+    std::thread reader([&] {
+        char bytes[4096];
+        for (ssize_t n; (n = ::read(master, bytes, sizeof bytes)) > 0;) {
+            std::lock_guard lock(shownMutex);
+            shown.append(bytes, static_cast<std::size_t>(n));
+        }
+    });
+    const auto waitUntilShown = [&](const std::string& text) {
+        WaitUntil([&] {
+            std::lock_guard lock(shownMutex);
+            return shown.find(text) != std::string::npos;
+        });
+    };
+
+    // The controller holds the line after the first record, so that the progress line is
+    // shown before it hangs up.
+    SimulatedController::Options options;
+    options.holdAfterBytes = 2;
+    SimulatedController controller(options);
+    const std::string port = PortOf(controller);
+    const std::string file = dir.Write("fw.hex", "A\nB\nC\nD\n").string();
+    std::FILE* out = std::fopen("/dev/null", "w");
+    std::thread flash([&] {
+        const char* argv[] = {"qvx-flash", "send", "--port", port.c_str(), file.c_str()};
+        RunFlashCommand(5, argv, out, err);
+    });
+    waitUntilShown("Line #: 1");
+    controller.HangUp();
+    // The worker has failed and said so: the stall that follows need not take real time.
+    waitUntilShown("Error: 5");
+    UseFastStallClock();
+    flash.join();
+    std::fclose(out);
+    std::fclose(err);
+    reader.join();
+    ::close(master);
+
+    const std::size_t progress = shown.find("Line #: ");
+    const std::size_t message = shown.find("Error: 5\nTrying to send file");
+    ASSERT_NE(progress, std::string::npos) << shown;
+    ASSERT_NE(message, std::string::npos) << shown;
+    EXPECT_LT(progress, message);
+    EXPECT_EQ(shown[message - 1], '\n') << shown;
 }
 
 TEST_F(FlashCommand, AClosedOutputNeverEndsATransfer) {

@@ -43,6 +43,13 @@ std::string ExpectedCopy(const std::vector<std::string>& lines) {
     return copy;
 }
 
+// A 100-byte block holding `text` and zero bytes after it.
+std::string Block(const std::string& text) {
+    std::string block(100, '\0');
+    block.replace(0, text.size(), text);
+    return block;
+}
+
 struct LineCase {
     const char* name;
     std::string content;
@@ -171,12 +178,6 @@ TEST(ScanFirmwareFile, BlockFiles) {
     EXPECT_EQ(scan.total, 1u);
     EXPECT_EQ(scan.processor, L"PICA");
 
-    // Upper-case .HEX is a block file: the lines below are one 100-byte record at most.
-    scan = ScanPath(dir.Write("UPPER.HEX", "AAAA\nBB\n;PIC18F4550\n"));
-    EXPECT_EQ(scan.total, NoRecord);
-    EXPECT_FALSE(scan.report.blockCopyWritten);
-    EXPECT_FALSE(fs::exists(dir.path() / "UPPER.bin"));
-
     // A block with no zero byte: its text is its own 100 bytes and nothing beyond.
     const std::string full = ";PIC" + std::string(96, 'Q');
     scan = ScanPath(dir.Write("full.bin", full + std::string(100, 'R')));
@@ -195,10 +196,51 @@ TEST(FirmwareFileKind, ComesFromTheFileOwnNameOnly) {
           Case{L"/fw/main.hex.old", true, L"/fw/main.bin"}, Case{L"main.hex", true, L"main.bin"},
           Case{L"/old.hex/fw.bin", false, L""},
           Case{L"/a.hex/b.hex/c.hex", true, L"/a.hex/b.hex/c.bin"},
-          Case{L"/fw/MAIN.HEX", false, L""}, Case{L"/fw.hex/", false, L""}}) {
+          Case{L"/fw/MAIN.HEX", true, L"/fw/MAIN.bin"}, Case{L"/fw/app.Hex", true, L"/fw/app.bin"},
+          Case{L"/fw/main.HEX.old", true, L"/fw/main.bin"},
+          Case{L"/fw/\u00dcbung.HEX", true, L"/fw/\u00dcbung.bin"},
+          Case{L"/OLD.HEX/fw.bin", false, L""}, Case{L"/fw/main.he", false, L""},
+          Case{L"/fw/main.h\u00e9x", false, L""}, Case{L"/fw.hex/", false, L""}}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
         EXPECT_EQ(IsLineFile(c.path), c.lineFile);
         EXPECT_EQ(BlockCopyPath(c.path), c.copyPath);
+    }
+}
+
+TEST(ScanFirmwareFile, HexInAnyCaseMakesALineFileAndItsCopyBesideIt) {
+    struct Case {
+        std::string name;
+        bool lineFile;
+        std::string copyName; // beside the file, or empty
+    };
+    const std::string lines = "AAAA\nBB\n;PIC18F4550\n";
+    for (const Case& c :
+         {Case{"MAIN.HEX", true, "MAIN.bin"}, Case{"app.Hex", true, "app.bin"},
+          Case{"plain.hex", true, "plain.bin"},
+          Case{"\xc3\x9c"
+               "bung.HEX",
+               true,
+               "\xc3\x9c"
+               "bung.bin"},
+          Case{"\xe5\xbc\xa0\xe4\xbc\x9f.hex", true, "\xe5\xbc\xa0\xe4\xbc\x9f.bin"},
+          Case{"x.hex/fw.bin", false, ""}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file =
+            dir.Write(c.name, c.lineFile ? lines : Block("AAAA") + Block(";PICB"));
+        const Scan scan = ScanPath(file);
+        EXPECT_EQ(scan.total, c.lineFile ? 2u : 1u);
+        EXPECT_EQ(scan.processor, c.lineFile ? L"PIC18F4550" : L"PICB");
+        EXPECT_EQ(scan.report.blockCopyWritten, c.lineFile);
+        if (c.lineFile) {
+            EXPECT_EQ(ReadBytes(file.parent_path() / c.copyName),
+                      ExpectedCopy({"AAAA", "BB", ";PIC18F4550"}));
+        }
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, c.lineFile ? 2u : 1u);
     }
 }
 

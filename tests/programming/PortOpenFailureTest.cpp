@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,8 +86,26 @@ private:
 
 } // namespace
 
+// The line's local modes, as another program may rely on them.
+tcflag_t LocalModes(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::close(fd);
+    return tio.c_lflag;
+}
+
 TEST_F(PortOpenFailure, PortOpenInAnotherProgramIsRefusedAndItsHolderNamed) {
     SimulatedController controller;
+    // The other program uses the line as a terminal, with echo and line editing.
+    {
+        const int fd = ::open(controller.DevicePath().c_str(), O_RDWR | O_NOCTTY);
+        termios tio{};
+        ::tcgetattr(fd, &tio);
+        tio.c_lflag |= ECHO | ICANON;
+        ::tcsetattr(fd, TCSANOW, &tio);
+        ::close(fd);
+    }
     {
         OtherHolder holder(controller.DevicePath());
         ASSERT_GT(holder.Pid(), 0);
@@ -94,6 +113,9 @@ TEST_F(PortOpenFailure, PortOpenInAnotherProgramIsRefusedAndItsHolderNamed) {
                   L"Could not open port\nError: 16\n" + Wide(controller.DevicePath()) +
                       L" is in use by sleep (pid " + std::to_wstring(holder.Pid()) +
                       L"): stop that program, then try again.");
+        // The refused open gave the line back as it found it.
+        EXPECT_EQ(LocalModes(controller.DevicePath()) & (ECHO | ICANON),
+                  static_cast<tcflag_t>(ECHO | ICANON));
     }
     EXPECT_EQ(OpenMessage(controller.PortName()), L"opened");
 }

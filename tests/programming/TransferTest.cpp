@@ -77,7 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
                  TransferOutcome::Sent},
         WireCase{"BlockFile", "fw.bin", Block("A1") + Block("B22") + Block(";PIC18"), 2,
                  "A1\nB22\n", 2, TransferOutcome::Sent},
-        WireCase{"UpperCaseHexIsBlocks", "FW.HEX", Block("X") + Block("Y"), 1, "X\n", 1,
+        // The kind comes from the file's own name, ".hex" in any case.
+        WireCase{"UpperCaseHex", "FW.HEX", "A1\nB22\n;PIC18\n", 2, "A1\nB22\n", 2,
+                 TransferOutcome::Sent},
+        WireCase{"MixedCaseHex", "app.Hex", "A1\r\nB22\r\n;PIC18\r\n", 2, "A1\nB22\n", 2,
+                 TransferOutcome::Sent},
+        WireCase{"UpperCaseHexInANameNotAscii",
+                 "\xc3\x9c"
+                 "bung.HEX",
+                 "A1\nB22\n;PIC18\n", 2, "A1\nB22\n", 2, TransferOutcome::Sent},
+        WireCase{"HexInANameNotLatin", "\xe5\xbc\xa0\xe4\xbc\x9f.hex", "A1\nB22\n;PIC18\n", 2,
+                 "A1\nB22\n", 2, TransferOutcome::Sent},
+        WireCase{"HexInTheFolderOnlyIsBlocks", "x.hex/fw.bin", Block("X") + Block("Y"), 1, "X\n", 1,
                  TransferOutcome::Sent},
         WireCase{"Line99", "fw.hex", std::string(99, 'n') + "\nZ\n", 1, std::string(99, 'n') + "\n",
                  1, TransferOutcome::Sent},
@@ -214,6 +225,26 @@ TEST_F(Transfer, PortIsClosedAndReopenedAfterRecord4096) {
     EXPECT_EQ(controller.Closes(), 2);
     EXPECT_EQ(controller.LastSeenBaud(), 9600u); // the settings are applied again
     EXPECT_EQ(loaderState.LinesSent.load(), 4100u);
+}
+
+// A controller that talks as its port opens, on a line still in the system's first
+// settings: nothing it says comes back, at the first open and at the reopen.
+TEST_F(Transfer, APortNeverEchoesWhatTheControllerSaysAsItOpens) {
+    SimulatedController::Options options;
+    options.talkWhenOpenedBytes = 8192;
+    SimulatedController controller(options);
+    std::string content;
+    for (int i = 0; i <= 4100; ++i) {
+        content += "R" + std::to_string(i) + "\n";
+    }
+    const std::string wire = content.substr(0, content.rfind("R4100\n"));
+    Run(dir.Write("fw.hex", content), controller.PortName(), 4100);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
+    EXPECT_EQ(controller.Opens(), 2);
+    const std::string received = controller.Received();
+    EXPECT_EQ(received.size(), wire.size());
+    EXPECT_TRUE(received == wire) << received.substr(0, 200);
+    EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
 }
 
 TEST_F(Transfer, ClearingTransferActiveCountsTheRecordInHandThenStops) {

@@ -99,4 +99,16 @@ TEST(FileNameText, EveryByteComesBackAndNoneShowsAsAKeptByte) {
     EXPECT_EQ(NarrowForLocale(L"main.hex"), "main.hex");
 }
 
+TEST(FileNameText, EveryWideNameComesBackFromUtf8) {
+    EXPECT_EQ(Utf8Text(L"C:\\fw\\Übung.hex"), "C:\\fw\\\xC3\x9C" "bung.hex");
+    EXPECT_EQ(Utf8Text(L"🔥"), "\xF0\x9F\x94\xA5");
+    // A name may hold a surrogate without its pair; it comes back all the same.
+    for (const std::wstring& name :
+         {std::wstring(L"C:\\users\\张伟\\固件\\main.hex"), std::wstring(L"😀 Emoji"),
+          std::wstring(L"a\xD800" L"b"), std::wstring(L"\xDC00"), std::wstring(L"x\xDBFF")}) {
+        EXPECT_EQ(WidenUtf8(Utf8Text(name)), name);
+    }
+    EXPECT_EQ(ArgumentText("r\xC3\xA9sum\xC3\xA9.hex"), L"résumé.hex");
+}
+
 } // namespace
