@@ -163,7 +163,7 @@ check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") ==
 # Each name as the user gives it; in the prefix it is a file under drive_c.
 names=('C:\users\Müller\Documents\firmware\main.hex' 'C:\fw\Übung.hex'
     'C:\users\José\café\résumé.hex' 'C:\users\张伟\固件\main.hex' 'C:\fw\固件.hex'
-    'C:\users\😀 Emoji\🔥fw\main.hex')
+    'C:\users\😀 Emoji\🔥fw\main.hex' 'C:\FW\PLAIN.HEX' 'C:\users\José\MAIN.HEX')
 unix_name() { local inside=${1#C:\\}; echo "$WINEPREFIX/drive_c/${inside//\\//}"; }
 json_text() { local escaped=${1//\\/\\\\}; echo "\"$escaped\""; }
 mkdir -p "$work/reference"
@@ -294,9 +294,12 @@ run "C:\\Program Files\\Velkar Bootloader\\uninstall.exe" /S >/dev/null 2>&1
 for _ in $(seq 60); do [[ -e $installed || -e $menu ]] || break; sleep 0.5; done
 check "uninstaller: removes programs, Start-menu entry and registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
     ! run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelkarBootloader" >/dev/null 2>&1'
-check "uninstaller: takes its folder off the PATH, leaves the rest" eval '
-    path=$(run reg query "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment" /v PATH 2>/dev/null | tr -d "\r")
-    [[ $path != *"Velkar Bootloader"* && $path == *"C:\\windows\\system32"* ]]'
+path_restored() {
+    local path
+    path=$(run reg query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /v PATH 2>/dev/null | tr -d '\r')
+    [[ $path == *'%SystemRoot%\system32;'* && $path != *'Velkar Bootloader'* ]]
+}
+check "uninstaller: takes its folder off the PATH, leaves the rest" path_restored
 
 echo "windows: $passed passed, $failed failed"
 ((failed == 0))

@@ -277,9 +277,9 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
 
 TEST_F(Send, WorkerMessageBoxLeftOpenDoesNotHoldTheTransfer) {
     // Real message boxes this time: the port's box stays open while the handler ends the
-    // transfer in the failed view; no time-out box follows it.
+    // transfer in the failed view; no time-out box follows it. The real stall clock: a
+    // transfer that waited for its stall would show its box.
     SetMessageBoxHandler(nullptr);
-    UseFastStallClock();
     WithController(L"ttyNoSuchPort8");
     OpenWindow();
     NextFileChoice(WidenAnsi(dir.Write("fw.hex", "A\nB\n").string()));

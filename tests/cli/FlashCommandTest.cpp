@@ -358,6 +358,8 @@ TEST_F(FlashCommand, QuietSendPrintsNoProgressButTheErrors) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
+    // The controller reads at its own pace after the port is closed.
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A\nB\n");
 
     UseFastStallClock();

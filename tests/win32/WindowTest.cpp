@@ -109,9 +109,10 @@ std::string BlockCopy() {
 
 TEST_F(WindowTest, OpenFileScansAndCopiesAFileOfAnyName) {
     OpenWindow(L"COM5");
-    for (const wchar_t* name : {L"users\\Müller\\Documents\\firmware\\main.hex", L"fw\\Übung.hex",
-                                L"users\\José\\café\\résumé.hex", L"users\\张伟\\固件\\main.hex",
-                                L"fw\\固件.hex", L"users\\😀 Emoji\\🔥fw\\main.hex"}) {
+    for (const wchar_t* name :
+         {L"users\\Müller\\Documents\\firmware\\main.hex", L"fw\\Übung.hex",
+          L"users\\José\\café\\résumé.hex", L"users\\张伟\\固件\\main.hex", L"fw\\固件.hex",
+          L"users\\😀 Emoji\\🔥fw\\main.hex", L"FW\\PLAIN.HEX", L"users\\José\\MAIN.HEX"}) {
         const fs::path file = WriteFirmware(name);
         SCOPED_TRACE(Utf8Text(file.wstring()));
         boxes.clear();
@@ -140,19 +141,18 @@ public:
         std::lock_guard lock(mutex);
         return texts;
     }
-    // Waits up to a minute for a box to be open, then closes every open box.
-    bool CloseWhenOpen() {
-        for (int i = 0; i < 600; ++i) {
-            const std::vector<HWND> open = OpenBoxes();
-            if (!open.empty()) {
-                for (HWND box : open) {
-                    PostMessageW(box, WM_COMMAND, IDOK, 0);
-                }
-                return true;
-            }
+    // Waits up to a minute for a box to have been seen, then closes every open box.
+    bool CloseWhenSeen() {
+        for (int i = 0; i < 600 && Seen().empty(); ++i) {
             std::this_thread::sleep_for(100ms);
         }
-        return false;
+        if (Seen().empty()) {
+            return false;
+        }
+        for (HWND box : OpenBoxes()) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        return true;
     }
 
 private:
@@ -236,7 +236,7 @@ TEST_F(WindowTest, APortThatCannotBeOpenedEndsTheTransferAtOnce) {
     // The handler has returned in the failed view, with the port's message still open.
     EXPECT_EQ(Text(IDC_STATUS_TEXT), L"Programming Failed: Scan for the controller and try again.");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->m_hWnd, IDC_EXIT)));
-    ASSERT_TRUE(watch.CloseWhenOpen());
+    ASSERT_TRUE(watch.CloseWhenSeen());
     const std::vector<std::wstring> seen = watch.Seen();
     ASSERT_EQ(seen.size(), 1u) << (seen.empty() ? std::string() : Utf8Text(seen.back()));
     EXPECT_EQ(seen[0].rfind(L"Could not open port\nError: 2", 0), 0u) << Utf8Text(seen[0]);
