@@ -2,19 +2,16 @@
 #include "file_dialog.h"
 
 #include "afxwin.h"
+#include "hook.h"
 #include "path_name.h"
 #include "system_file_dialog.h"
 
-#include <mutex>
-
 namespace {
-std::mutex chooserMutex;
-FileDialogChooser chooser;
+Hook<FileDialogChooser> chooser;
 } // namespace
 
 void SetFileDialogChooser(FileDialogChooser newChooser) {
-    std::lock_guard lock(chooserMutex);
-    chooser = std::move(newChooser);
+    chooser.Set(std::move(newChooser));
 }
 
 std::vector<FileFilter> ParseFileFilter(const std::wstring& filter) {
@@ -45,11 +42,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defaultExtension,
       parent(parentWnd) {}
 
 INT_PTR CFileDialog::DoModal() {
-    FileDialogChooser current;
-    {
-        std::lock_guard lock(chooserMutex);
-        current = chooser;
-    }
+    const FileDialogChooser current = chooser.Get();
     const std::optional<std::wstring> chosen =
         current ? current(request)
                 : ShowSystemFileDialog(request, parent != nullptr ? parent : AfxGetMainWnd());

@@ -2,27 +2,20 @@
 // when one is set, else the program's own box is shown.
 #include "message_box.h"
 
+#include "hook.h"
 #include "message_box_display.h"
 
-#include <mutex>
-
 namespace {
-std::mutex handlerMutex;
-MessageBoxHandler handler;
+Hook<MessageBoxHandler> handler;
 } // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler newHandler) {
-    std::lock_guard lock(handlerMutex);
-    handler = std::move(newHandler);
+    handler.Set(std::move(newHandler));
 }
 
 int AfxMessageBox(const wchar_t* text, UINT type) {
     const std::wstring message = text != nullptr ? text : L"";
-    MessageBoxHandler current;
-    {
-        std::lock_guard lock(handlerMutex);
-        current = handler;
-    }
+    const MessageBoxHandler current = handler.Get();
     if (current) {
         return current(message);
     }
