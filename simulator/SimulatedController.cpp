@@ -333,6 +333,11 @@ void SimulatedController::CountOpensAndCloses() {
             closedAndAllRead = false;
             firstByteOfOpen = true;
             if (options.talkWhenOpenedBytes > 0) {
+                // A device learns of the open a USB frame or more later. This thread may
+                // run at real-time priority and preempt the opening thread, which on a
+                // busy machine may then wait some milliseconds for its turn; the loader's
+                // search for other holders of the port takes longer than this wait.
+                std::this_thread::sleep_for(std::chrono::milliseconds(8));
                 Talk();
             }
         }
