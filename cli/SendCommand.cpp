@@ -6,7 +6,7 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "FirmwareFileCheck.h"
-#include "PortArgument.h"
+#include "../platform/port_argument.h"
 #include "ProgressLine.h"
 #include "StopSignals.h"
 #include "TransferReport.h"

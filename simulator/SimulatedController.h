@@ -90,6 +90,12 @@ public:
 
 private:
     void Run();
+    // The steps of one pass of Run, on the reader thread.
+    void CountCpuTime();
+    double CountLineTime(int fd); // the line's unused time in bytes
+    void CountOpensAndCloses();
+    void ReadFromLine(int fd, std::size_t room);
+    void RebootOnceClosedAndRead(int fd);
     void WriteControl(char c);
     using Clock = std::chrono::steady_clock;
     void Deliver(const char* bytes, std::size_t count, Clock::time_point now);
@@ -101,7 +107,9 @@ private:
     bool heldOnce = false;
 
     Options options;
-    int master = -1;
+    // This side of the line: a new pseudo-terminal's controlling side, or the serial
+    // device it was given (such as a USB gadget's port).
+    int lineFd = -1;
     int watch = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
@@ -123,6 +131,12 @@ private:
     double drainCredit = 0;
     Clock::time_point drainedUntil{};
     bool sentXoff = false;
+    // The reader thread's own: whether the next byte is the first of an open, whether a
+    // reboot waits for the close, and when the last pass began.
+    bool firstByteOfOpen = false;
+    bool rebootPending = false;
+    Clock::time_point lastPass{};
+    static constexpr std::size_t ReadChunkBytes = 4096;
     // The line's unused time in bytes, and when the reader thread last counted it.
     double lineCredit = 0;
     std::chrono::steady_clock::time_point lineCountedAt{};
