@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class SimulatedController {
 public:
@@ -42,6 +43,10 @@ public:
         std::size_t holdAfterBytes = 0;
         // Reboot (forget what was received) whenever the loader closes the port.
         bool rebootWhenClosed = false;
+        // An existing device that hangs up (a USB gadget's port does when the gadget is
+        // unbound) is opened again at once for the next bind, and what each bind received
+        // is kept apart. Without it, a hang-up ends this controller's reading.
+        bool reopenAfterHangUp = false;
     };
 
     SimulatedController();
@@ -59,7 +64,10 @@ public:
     void Send(const std::string& bytes);
     void HangUp();
 
+    // What arrived since the latest bind (or since the start).
     std::string Received() const;
+    // With reopenAfterHangUp: what each bind received, in order, the latest last.
+    std::vector<std::string> ReceivedByBind() const;
     // Bytes the line has carried from the loader so far, lost ones included: what this
     // side has read, and what the line has had the time to carry of what waits to be
     // read, so that the figure does not depend on when this side's thread last ran.
@@ -70,6 +78,9 @@ public:
     double LineBusySeconds() const { return lineBusySeconds.load(); }
     // Waits until at least `count` bytes have arrived; false on time-out.
     bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
+    // True once the line has hung up: this side hung up, or the device went away and is
+    // not to be opened again.
+    bool HungUp() const;
     int Opens() const { return opens.load(); }
     int Closes() const { return closes.load(); }
     int Reboots() const { return reboots.load(); }
@@ -90,6 +101,7 @@ private:
     void GuardBuffer();
     void Accept(const char* bytes, std::size_t count);
     void OpenDevice();
+    bool OpenForNextBind();
     bool heldOnce = false;
 
     Options options;
@@ -120,5 +132,6 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::string received;
+    std::vector<std::string> endedBinds;
     bool hungUp = false;
 };
