@@ -15,4 +15,5 @@ struct PortChannel {
 
 // True when the port is open and configured; otherwise the failure has been reported.
 bool OpenControllerPort(PortChannel& channel);
-void CloseControllerPort(PortChannel& channel);
+// False when the port hung up before what was written had surely arrived.
+bool CloseControllerPort(PortChannel& channel);

@@ -7,10 +7,18 @@
 # guest (tests/usb/checks.sh).
 #
 # Needs root (to install packages) and a build (scripts/setup.sh). No KVM is needed.
-# Usage: scripts/usb-vm.sh [BUILD_DIR]
+# Usage: scripts/usb-vm.sh [--soak TRANSFERS] [BUILD_DIR]
+#   --soak: transfers in the soak, in which gadgets are unbound and bound again at random
+#           moments (default 50).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root_dir=$(pwd)
+soak_transfers=50
+if [[ ${1:-} == --soak ]]; then
+    [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || { echo "usb-vm: --soak needs a number of transfers" >&2; exit 2; }
+    soak_transfers=$2
+    shift 2
+fi
 build_dir=$(realpath "${1:-${BUILD_DIR:-build}}")
 vm_dir=$build_dir/usb-vm
 results=$vm_dir/results
@@ -21,7 +29,7 @@ fail() {
     exit 1
 }
 
-packages=(qemu-system-x86 busybox-static cpio)
+packages=(qemu-system-x86 busybox-static cpio jq)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -99,7 +107,7 @@ for path in "${load_order[@]}"; do
     cp "$modules_root/$path" "$initramfs_dir/lib/modules/$release/$path"
     options=""
     # A full-speed bus, with the 64-byte packets of a small controller.
-    [[ $path == */dummy_hcd.ko ]] && options=" is_high_speed=0"
+    [[ $path == */dummy_hcd.ko ]] && options=" is_high_speed=0 num=4"
     echo "/lib/modules/$release/$path$options" >>"$initramfs_dir/modules"
 done
 # What the guest runs once it has entered this machine's root.
@@ -107,6 +115,7 @@ cat >"$initramfs_dir/run.conf" <<EOF
 ROOT_DIR=$root_dir
 BUILD_DIR=$build_dir
 RESULTS=$results
+SOAK_TRANSFERS=$soak_transfers
 EOF
 (cd "$initramfs_dir" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"
 
