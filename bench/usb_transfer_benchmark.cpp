@@ -63,6 +63,12 @@ template <typename Send> double AllAtOnce(const std::vector<Link>& links, Send s
     for (std::thread& t : senders) {
         t.join();
     }
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (succeeded[i] == 0) {
+            std::printf("  %s to %s failed\n", links[i].loaderPort.c_str(),
+                        links[i].controllerDevice.c_str());
+        }
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return std::count(succeeded.begin(), succeeded.end(), 0) == 0 ? seconds : -1;
 }

@@ -335,10 +335,11 @@ seconds_between() { echo "$2 - $1" | bc; }
 # Unbinds the gadget at a random moment of a long transfer, $unplug_rounds times over,
 # with one far side through all the binds. Each unplug must be reported as a failure
 # within $unplug_bound s of the unbind (the stall time-out), each bind must have received
-# nothing but the beginning of the records, and qvx-flash may have counted at most the
-# one record that was on its way (cdc_acm completes the writes of a gadget that has gone,
-# without an error, until it notices the disconnect). The figures: the time until the
-# port was gone (the kernel's share) and until qvx-flash ended.
+# nothing but the beginning of the records, and the count must not be behind what arrived
+# by more than the one record on its way. It may be ahead: cdc_acm completes the writes
+# of a gadget that has gone as if carried until it notices the disconnect, so the records
+# written meanwhile are counted and lost. The figures: the time until the port was gone
+# (the kernel's share), until qvx-flash ended, and how far the count ran ahead.
 unplug_bound=5
 unplug_rounds=${unplug_rounds:-10}
 make_line_file $scratch/long.hex 20000
@@ -395,14 +396,14 @@ for ((round = 1; round <= unplug_rounds; round++)); do
     arrived=$(tr -cd '\n' <$scratch/bind.$round | wc -c)
     reports[round - 1]+=", $arrived arrived"
     ((counts[round] - arrived > over_counted)) && over_counted=$((counts[round] - arrived))
-    ((counts[round] - arrived <= 1 && arrived - counts[round] <= 1)) ||
+    ((arrived - counts[round] <= 1)) ||
         unplug_failures+=("round $round: ${counts[round]} records counted, $arrived arrived")
 done
 printf '    %s\n' "${reports[@]}"
 if ((${#unplug_failures[@]} == 0)); then
     pass "unplugged mid-transfer $unplug_rounds times: each reported as a failure within" \
         "$unplug_bound s, each bind received only the beginning of the records, the count" \
-        "at most one record off what arrived (counted beyond it: at most $over_counted)"
+        "never behind what arrived (ahead of it by at most $over_counted records)"
 else
     fail "unplugged mid-transfer $unplug_rounds times:"
     printf '    %s\n' "${unplug_failures[@]}"

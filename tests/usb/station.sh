@@ -3,7 +3,7 @@
 # gadgets through the real cdc_acm, then the soak, in which gadgets are unbound and bound
 # again at random moments while the station programs them.
 
-if ! "$build/qvx-flash" station --help >/dev/null 2>&1; then
+if ! "$build/qvx-flash" station --help 2>&1 | grep -q -- --again; then
     echo "[$(clock)] SKIP: qvx-flash has no station command; the station checks and the soak" \
         "did not run"
     return 0
@@ -72,8 +72,9 @@ wait_for_station() {
 
 # Checks every line of the station's log $1 against the binds and what each bind
 # received; prints one problem a line, and sets complete_lines, failed_lines,
-# over_counted (records counted beyond what arrived) and slowest_failure (seconds from
-# an unbind to the end of its failed transfer).
+# over_counted (records counted beyond what arrived, which an unbind may cause: see the
+# unplug checks) and slowest_failure (seconds from an unbind to the end of its failed
+# transfer).
 check_station_log() {
     local log=$1 port unit file sha sent total result started ended
     local n k bind_port bound unbound seen="" arrived size started_s ended_s
@@ -106,8 +107,7 @@ check_station_log() {
         arrived=$(tr -cd '\n' <$scratch/far$n.$k 2>/dev/null | wc -c)
         cmp -s -n "$size" $scratch/far$n.$k $scratch/station.wire ||
             echo "$line: bind $k received bytes that are not the records'"
-        ((arrived <= sent + 1 && sent <= arrived + 1)) ||
-            echo "$line: $arrived records arrived, the count more than one record off"
+        ((arrived <= sent + 1)) || echo "$line: $arrived records arrived, more than counted"
         ((sent - arrived > over_counted)) && over_counted=$((sent - arrived))
         case $result in
         complete)
