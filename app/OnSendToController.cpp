@@ -1,8 +1,8 @@
 #include "../platform/debug_output.h"
 #include "../platform/message_box.h"
-#include "../platform/stall_clock.h"
 #include "../platform/text.h"
 #include "../platform/window_wait.h"
+#include "../programming/TransferMonitor.h"
 #include "../programming/TransferWorker.h"
 #include "CQVXBootloaderDlg.h"
 #include "LoaderState.h"
@@ -12,9 +12,6 @@
 namespace {
 
 constexpr std::size_t TextBufferLength = 255;
-constexpr unsigned PollIntervalMilliseconds = 250;
-constexpr double StallTimeoutSeconds = 5.0;
-constexpr std::uint32_t SubstituteTotal = 1000;
 
 } // namespace
 
@@ -38,49 +35,32 @@ void CQVXBootloaderDlg::OnSendToController() {
     StartedTransfer transfer =
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
-    std::time_t lastProgress = StallClockSeconds();
-    std::uint32_t lastSeen = 0;
-    bool timedOut = false;
+    // Every 250 ms the line number and the percentage, until the worker has ended or
+    // the count has not moved for 5 seconds.
     wchar_t text[TextBufferLength] = {};
-
-    while (loaderState.TransferActive.load()) {
-        const std::uint32_t sent = loaderState.LinesSent.load();
-        if (sent != lastSeen) {
-            swprintf_s(text, TextBufferLength, L"Line #: %d", static_cast<int>(sent));
-            m_LineText.SetWindowText(text);
-            if (loaderState.TotalRecords.load() == 0) {
-                loaderState.TotalRecords.store(SubstituteTotal);
-            }
-            const ProgressView progress =
-                ProgressOf(loaderState.LinesSent.load(), loaderState.TotalRecords.load());
-            m_ProgressBar.SendMessageW(PBM_SETRANGE, 0, MAKELPARAM(0, 99));
-            m_ProgressBar.SendMessageW(PBM_SETPOS, static_cast<WPARAM>(progress.barPosition), 0);
-            m_PercentText.ShowWindow(SW_SHOW);
-            m_PercentText.SetWindowText(progress.percentText.c_str());
-            lastProgress = StallClockSeconds();
-            lastSeen = loaderState.LinesSent.load();
-        } else {
-            lastSeen = sent;
+    TransferWatch watch;
+    watch.onPoll = [&](std::uint32_t sent, bool moved) {
+        if (!moved) {
+            return;
         }
+        swprintf_s(text, TextBufferLength, L"Line #: %d", static_cast<int>(sent));
+        m_LineText.SetWindowText(text);
+        const ProgressView progress =
+            ProgressOf(loaderState.LinesSent.load(), loaderState.TotalRecords.load());
+        m_ProgressBar.SendMessageW(PBM_SETRANGE, 0, MAKELPARAM(0, 99));
+        m_ProgressBar.SendMessageW(PBM_SETPOS, static_cast<WPARAM>(progress.barPosition), 0);
+        m_PercentText.ShowWindow(SW_SHOW);
+        m_PercentText.SetWindowText(progress.percentText.c_str());
+    };
+    watch.wait = [this](unsigned milliseconds) { SleepKeepingWindowDrawn(*this, milliseconds); };
+    const WatchResult watched = WatchTransfer(transfer.number, watch);
 
-        SleepKeepingWindowDrawn(*this, PollIntervalMilliseconds);
-
-        if (std::difftime(StallClockSeconds(), lastProgress) >= StallTimeoutSeconds) {
-            timedOut = true;
-            break;
-        }
-    }
-
-    if (timedOut) {
+    if (watched.end == WatchEnd::Stalled) {
+        // Given up already, so that nothing more goes out while the box is open.
         transfer.thread.detach();
-        // Stopped before the box is shown, so that nothing more goes out while it is open.
-        const std::uint32_t linesSent = loaderState.LinesSent.load();
-        GiveUpTransfer(transfer.number);
-        swprintf_s(text, TextBufferLength,
-                   L"Timeout while sending data from Line: %d\nof file: %s.",
-                   static_cast<int>(linesSent), loaderState.FirmwarePath.c_str());
-        OutputDebugStringW(text);
-        AfxMessageBox(text, MB_OK);
+        const std::wstring message = StallMessage(watched.linesSent, loaderState.FirmwarePath);
+        OutputDebugStringW(message.c_str());
+        AfxMessageBox(message.c_str(), MB_OK);
     }
 
     loaderState.ControllerPort = L"none";
@@ -94,9 +74,7 @@ void CQVXBootloaderDlg::OnSendToController() {
     m_ProgressBar.ShowWindow(SW_HIDE);
     m_ExitButton.EnableWindow(TRUE);
     // Only a transfer that ended as sent is reported as complete.
-    m_StatusText.SetWindowText(loaderState.LastOutcome.load() == TransferOutcome::Sent
-                                   ? L"Programming Complete: Controller should reboot."
-                                   : L"Programming Failed: Scan for the controller and try again.");
+    m_StatusText.SetWindowText(OutcomeText(loaderState.LastOutcome.load()).c_str());
     if (transfer.thread.joinable()) {
         transfer.thread.detach();
     }

@@ -2,16 +2,39 @@
 // `err`, and returns the exit status: 0 done, 1 failed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Finds the controller as "Scan for Controller" does and prints its port, whether it was
 // found, and every serial port of a USB device; with `json`, as one JSON object.
 int ListCommand(std::FILE* out, bool json = false);
 
 // Scans FILE as choosing it in "Open File" does; false when it cannot be sent whole.
-// With `json`, the results are one JSON object.
-bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json = false);
+// With `json`, the results are one JSON object. Without `blockCopy`, a line file's block
+// copy is not written.
+bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json = false,
+                 bool blockCopy = true);
 
-// Scans FILE and sends it to the controller at `port` (discovery when empty).
-int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err);
+// Scans FILE and sends it to the controller at `port` (discovery when empty). With
+// `report`, for the station: no progress line and no block copy; what happens goes to
+// `report` as the station reads it, and the messages to `err`.
+int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err,
+                std::FILE* report = nullptr);
+
+struct StationOptions {
+    std::string file;
+    std::vector<std::string> ports; // a fixed fixture; empty: watch the USB device list
+    bool again = false;             // program a unit that returns again
+    std::uint32_t count = 0;        // end after this many transfers; 0 never
+    std::string logPath;            // empty: no log
+};
+
+// Programs every controller as it is plugged in, or every port of a fixture, several
+// at once, each transfer as `send` does it; prints a summary. 0 when every transfer
+// completed, 1 when any failed, 128 plus the signal that stopped it.
+int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err);
+
+// The station starts its transfers with this program instead of the running one.
+void SetStationProgramForTesting(std::string program);

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,7 +29,8 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
     app.footer("Exit status: 0 when the command did what it was asked (list: a controller was "
                "found; scan: the file can be sent whole; send: the controller has the "
-               "firmware), 1 when it failed, 2 for a usage error.");
+               "firmware; station: every transfer completed), 1 when it failed, 2 for a usage "
+               "error, 130 or 143 when SIGINT or SIGTERM stopped it.");
 
     bool json = false;
     auto* list = app.add_subcommand(
@@ -45,6 +47,26 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
                      "The controller's port: NAME, /dev/NAME or \\\\.\\NAME, such as ttyACM0 "
                      "(default: found as \"Scan for Controller\" does)");
     send->add_option("FILE", sendFile, "The firmware file (.hex or .bin)")->required();
+    // How the station runs each of its transfers; not for people.
+    bool stationReport = false;
+    send->add_flag("--station-report", stationReport)->group("");
+
+    StationOptions stationOptions;
+    auto* station = app.add_subcommand(
+        "station", "Program every controller as it is plugged in, several at once, once each");
+    station
+        ->add_option("-p,--port", stationOptions.ports,
+                     "A port of a fixed fixture (repeatable): program these ports at once, each "
+                     "once, instead of watching the USB devices")
+        ->allow_extra_args(false);
+    station->add_flag("--again", stationOptions.again,
+                      "Program a unit that returns (unplugged and plugged in) again");
+    station->add_option("--count", stationOptions.count, "End after N transfers have ended")
+        ->check(CLI::PositiveNumber);
+    station->add_option("--log", stationOptions.logPath,
+                        "Append one JSON object per ended transfer to this file");
+    station->add_option("FILE", stationOptions.file, "The firmware file (.hex or .bin)")
+        ->required();
 
     try {
         app.parse(argc, argv);
@@ -94,8 +116,21 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     } else if (send->parsed() && send->count("--port") > 0 && port.empty()) {
         std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
         status = 2;
+    } else if (send->parsed() && stationReport) {
+        std::FILE* discard = std::fopen("/dev/null", "w");
+        status = discard == nullptr ? 1 : SendCommand(sendFile, port, discard, messages, out);
+        if (discard != nullptr) {
+            std::fclose(discard);
+        }
     } else if (send->parsed()) {
         status = SendCommand(sendFile, port, results, messages);
+    } else if (station->parsed() && station->count("--port") > 0 &&
+               std::find(stationOptions.ports.begin(), stationOptions.ports.end(), "") !=
+                   stationOptions.ports.end()) {
+        std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
+        status = 2;
+    } else if (station->parsed()) {
+        status = StationCommand(stationOptions, results, messages);
     }
     if (quiet) {
         std::fclose(results);

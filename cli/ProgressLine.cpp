@@ -2,24 +2,10 @@
 
 #include "../app/Progress.h"
 #include "../platform/text.h"
+#include "TerminalColumns.h"
 
 #include <algorithm>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-namespace {
-
-constexpr auto RateWindow = std::chrono::seconds(5);
-
-int TerminalColumns(std::FILE* stream) {
-    winsize size{};
-    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
-
-// The percentage as the window shows it; none while the total is unknown.
 std::string PercentText(std::uint32_t sent, std::uint32_t total) {
     if (total == 0) {
         return "--";
@@ -27,17 +13,12 @@ std::string PercentText(std::uint32_t sent, std::uint32_t total) {
     return NarrowForLocale(ProgressOf(sent, total).percentText);
 }
 
-} // namespace
-
 ProgressLine::ProgressLine(std::FILE* out, bool isTerminal, int width)
     : stream(out), terminal(isTerminal), columns(width) {}
 
 void ProgressLine::Show(std::uint32_t sent, std::uint32_t total) {
     const auto now = Clock::now();
-    samples.push_back({now, sent});
-    while (samples.size() > 2 && now - samples[1].at >= RateWindow) {
-        samples.pop_front();
-    }
+    rate.Sample(sent, now);
     if (!terminal && printedAny && now - lastPrinted < std::chrono::seconds(1)) {
         return;
     }
@@ -58,29 +39,19 @@ void ProgressLine::Finish(std::uint32_t sent, std::uint32_t total) {
     }
 }
 
-double ProgressLine::Rate() const {
-    if (samples.size() < 2) {
-        return 0;
-    }
-    const Sample& first = samples.front();
-    const Sample& last = samples.back();
-    const double seconds = std::chrono::duration<double>(last.at - first.at).count();
-    return seconds > 0 && last.sent >= first.sent ? (last.sent - first.sent) / seconds : 0;
-}
-
 std::string ProgressLine::Compose(std::uint32_t sent, std::uint32_t total, int width) const {
     const std::string head = "Line #: " + std::to_string(sent) + "  " + PercentText(sent, total);
-    const double rate = Rate();
+    const double perSecond = rate.PerSecond();
     std::string pace;
-    if (rate > 0) {
+    if (perSecond > 0) {
         char text[64];
         std::string left = "--:--";
         if (total >= sent && total > 0) {
-            const long remaining = static_cast<long>((total - sent) / rate);
+            const long remaining = static_cast<long>((total - sent) / perSecond);
             std::snprintf(text, sizeof text, "%ld:%02ld", remaining / 60, remaining % 60);
             left = text;
         }
-        std::snprintf(text, sizeof text, "%.0f rec/s  %s left", rate, left.c_str());
+        std::snprintf(text, sizeof text, "%.0f rec/s  %s left", perSecond, left.c_str());
         pace = text;
     }
     // The last column stays free, so that no terminal wraps the line.

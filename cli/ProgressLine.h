@@ -3,11 +3,15 @@
 // second.
 #pragma once
 
+#include "RecordRate.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
+
+// The percentage as the window shows it; "--" while the total is unknown.
+std::string PercentText(std::uint32_t sent, std::uint32_t total);
 
 class ProgressLine {
 public:
@@ -22,9 +26,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void Print(std::uint32_t sent, std::uint32_t total);
-    // Records a second over the last few seconds: the line's own pace, which slows
-    // down while the controller holds it with XOFF.
-    double Rate() const;
 
     std::FILE* stream;
     bool terminal;
@@ -32,9 +33,5 @@ private:
     Clock::time_point lastPrinted{};
     bool printedAny = false;
     std::uint32_t lastShown = 0xFFFFFFFF;
-    struct Sample {
-        Clock::time_point at;
-        std::uint32_t sent;
-    };
-    std::deque<Sample> samples;
+    RecordRate rate;
 };

@@ -12,11 +12,12 @@
 
 // What choosing FILE in "Open File" does; false when the file cannot be sent whole or
 // its block copy was not written. With `json`, the results are one JSON object.
-bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json) {
+bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json,
+                 bool blockCopy) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);
     loaderState.FirmwarePath = WidenAnsi(ec ? file : full.string());
-    const bool copyWanted = IsLineFile(loaderState.FirmwarePath);
+    const bool copyWanted = blockCopy && IsLineFile(loaderState.FirmwarePath);
     const std::wstring copyPath = copyWanted ? BlockCopyPath(loaderState.FirmwarePath) : L"";
     ScanReport report;
     const std::wstring processor = ScanFirmwareFile(copyPath, copyWanted, &report);

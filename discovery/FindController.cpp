@@ -27,6 +27,16 @@ bool IsControllerDescription(const wchar_t* description) {
     return std::wcsncmp(description, DescriptionPrefix, 4) == 0;
 }
 
+// The system names a USB device by its ids and its serial number; a device without a
+// serial number gets a name of the system's own, which holds a "&".
+std::wstring SerialNumberFromInstanceId(const wchar_t* instanceId) {
+    const wchar_t* last = std::wcsrchr(instanceId, L'\\');
+    if (last == nullptr || last[1] == L'\0' || std::wcschr(last, L'&') != nullptr) {
+        return L"";
+    }
+    return last + 1;
+}
+
 } // namespace
 
 std::wstring FindController() {
@@ -117,13 +127,24 @@ std::vector<UsbSerialPort> ListUsbSerialPorts() {
             StrChrW(property, L'(') == nullptr) {
             continue;
         }
-        UsbSerialPort entry{PortFromFriendlyName(property), L"", false};
+        UsbSerialPort entry{PortFromFriendlyName(property), L"", false, L""};
         property[0] = L'\0';
         if (getDeviceProperty(devices, &device, &DEVPKEY_Device_BusReportedDeviceDesc,
                               &propertyType, propertyBytes, PropertyBufferBytes, &requiredSize,
                               0) != FALSE) {
             entry.product = property;
             entry.controller = IsControllerDescription(property);
+        }
+        property[0] = L'\0';
+        if (getDeviceProperty(devices, &device, &DEVPKEY_Device_InstanceId, &propertyType,
+                              propertyBytes, PropertyBufferBytes, &requiredSize, 0) != FALSE) {
+            entry.unit = SerialNumberFromInstanceId(property);
+            property[0] = L'\0';
+            if (entry.unit.empty() &&
+                getDeviceProperty(devices, &device, &DEVPKEY_Device_LocationInfo, &propertyType,
+                                  propertyBytes, PropertyBufferBytes, &requiredSize, 0) != FALSE) {
+                entry.unit = property;
+            }
         }
         ports.push_back(std::move(entry));
     }

@@ -13,6 +13,10 @@ struct UsbSerialPort {
     std::wstring port;    // from the friendly name, as FindController takes it
     std::wstring product; // the bus-reported description; empty when the device has none
     bool controller;      // the description matches a controller's
+    // Which device this is, whatever port name it was given: its USB serial number, or,
+    // for a device without one, the path of hub ports it is plugged into. Empty when
+    // neither could be read, as while the device goes away.
+    std::wstring unit;
 };
 
 // Every present USB device that has a serial port, in the device list's order. Empty

@@ -43,6 +43,8 @@ constexpr DEVPROPTYPE DEVPROP_TYPE_STRING = 0x12;
 
 extern const DEVPROPKEY DEVPKEY_Device_BusReportedDeviceDesc;
 extern const DEVPROPKEY DEVPKEY_Device_FriendlyName;
+extern const DEVPROPKEY DEVPKEY_Device_InstanceId;
+extern const DEVPROPKEY DEVPKEY_Device_LocationInfo;
 
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const wchar_t* enumerator, void* parent,
                               DWORD flags);
@@ -64,8 +66,20 @@ FARPROC GetProcAddress(HMODULE module, const char* procedureName);
 
 // One present USB device as a device source reports it.
 struct UsbDeviceRecord {
+    UsbDeviceRecord() = default;
+    UsbDeviceRecord(std::optional<std::wstring> description, std::optional<std::wstring> friendly,
+                    std::optional<std::wstring> instance = std::nullopt,
+                    std::optional<std::wstring> location = std::nullopt)
+        : busReportedDescription(std::move(description)), friendlyName(std::move(friendly)),
+          instanceId(std::move(instance)), locationInfo(std::move(location)) {}
+
     std::optional<std::wstring> busReportedDescription;
     std::optional<std::wstring> friendlyName;
+    // As the system names a USB device: "USB\\VID_vvvv&PID_pppp\\" and its serial number,
+    // or a text of the system's own holding a "&" for a device without one.
+    std::optional<std::wstring> instanceId;
+    // Where the device is plugged in: the path of hub ports that leads to it.
+    std::optional<std::wstring> locationInfo;
 };
 
 class UsbDeviceSource {

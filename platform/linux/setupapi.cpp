@@ -11,6 +11,10 @@ const DEVPROPKEY DEVPKEY_Device_BusReportedDeviceDesc = {
     {0x540B947E, 0x8B40, 0x45BC, {0xA8, 0xA2, 0x6A, 0x0B, 0x89, 0x4C, 0xBD, 0xA2}}, 4};
 const DEVPROPKEY DEVPKEY_Device_FriendlyName = {
     {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+const DEVPROPKEY DEVPKEY_Device_InstanceId = {
+    {0x78C34FC8, 0x104A, 0x4ACA, {0x9E, 0xA4, 0x52, 0x4D, 0x52, 0x99, 0x6E, 0x57}}, 256};
+const DEVPROPKEY DEVPKEY_Device_LocationInfo = {
+    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 15};
 
 namespace {
 
@@ -134,6 +138,10 @@ BOOL SetupDiGetDevicePropertyW(HDEVINFO handle, SP_DEVINFO_DATA* data, const DEV
         value = &device.busReportedDescription;
     } else if (SameKey(*key, DEVPKEY_Device_FriendlyName)) {
         value = &device.friendlyName;
+    } else if (SameKey(*key, DEVPKEY_Device_InstanceId)) {
+        value = &device.instanceId;
+    } else if (SameKey(*key, DEVPKEY_Device_LocationInfo)) {
+        value = &device.locationInfo;
     }
     if (value == nullptr || !value->has_value()) {
         return FALSE;

@@ -134,6 +134,31 @@ std::optional<std::string> FirstTty(const fs::path& device, const std::string& d
     return std::nullopt;
 }
 
+// The system's name for a USB device: its ids and its serial number. Without a serial
+// number, a text of our own that holds a "&", as the system's own would. Nothing when an
+// attribute that is there could not be read: a device going away reads so, and a failed
+// read must not pass for a device without a serial number.
+std::optional<std::wstring> InstanceId(const fs::path& device, const std::string& name) {
+    const auto vendor = ReadAttribute(device / "idVendor");
+    const auto product = ReadAttribute(device / "idProduct");
+    if (!vendor || !product) {
+        return std::nullopt;
+    }
+    std::wstring id = L"USB\\VID_" + DecodeUtf8(*vendor) + L"&PID_" + DecodeUtf8(*product) + L"\\";
+    struct stat st {};
+    if (::lstat((device / "serial").c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            return std::nullopt;
+        }
+        return id + L"0&" + DecodeUtf8(name);
+    }
+    const auto serial = ReadAttribute(device / "serial");
+    if (!serial) {
+        return std::nullopt;
+    }
+    return id + DecodeUtf8(*serial);
+}
+
 } // namespace
 
 SysfsUsbDevices::SysfsUsbDevices(fs::path sysfsRoot) : root(std::move(sysfsRoot)) {}
@@ -167,6 +192,9 @@ std::optional<std::vector<UsbDeviceRecord>> SysfsUsbDevices::PresentDevices() {
         if (auto tty = FirstTty(device, name)) {
             record.friendlyName = L"USB Serial Device (" + DecodeUtf8(*tty) + L")";
         }
+        record.instanceId = InstanceId(device, name);
+        // The entry's name is the path of hub ports from the root hub: 1-2.3.
+        record.locationInfo = DecodeUtf8(name);
         devices.push_back(std::move(record));
     }
     return devices;

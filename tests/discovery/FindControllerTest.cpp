@@ -100,3 +100,27 @@ TEST_F(FindControllerTest, UnavailableListOrMissingReaderGivesNoneFound) {
     EXPECT_EQ(FindController(), L"None found");
     EXPECT_FALSE(loaderState.ControllerFound);
 }
+
+TEST_F(FindControllerTest, EachSerialPortNamesItsUnitBySerialNumberOrUsbPortPath) {
+    struct Case {
+        const char* name;
+        UsbDeviceRecord device;
+        std::wstring unit;
+    };
+    const std::wstring id = L"USB\\VID_1D6B&PID_0104\\";
+    const std::wstring friendly = L"USB Serial Device (ttyACM0)";
+    for (const Case& c : {
+             Case{"SerialNumber", {L"QVX A", friendly, id + L"QVX-0001", L"1-2"}, L"QVX-0001"},
+             Case{"NoSerialNumber", {L"QVX A", friendly, id + L"6&2a7b&0&2", L"1-2.3"}, L"1-2.3"},
+             Case{"NeitherReadable", {L"QVX A", friendly, std::nullopt, L"1-2"}, L""},
+             Case{"NoLocationEither", {L"QVX A", friendly, id + L"6&2a7b", std::nullopt}, L""},
+             Case{"NotUnderAnyFolder", {L"QVX A", friendly, L"QVX-0001", L"1-2"}, L"1-2"},
+         }) {
+        SCOPED_TRACE(c.name);
+        devices->SetDevices({c.device});
+        const std::vector<UsbSerialPort> ports = ListUsbSerialPorts();
+        ASSERT_EQ(ports.size(), 1u);
+        EXPECT_EQ(ports[0].port, L"ttyACM0");
+        EXPECT_EQ(ports[0].unit, c.unit);
+    }
+}

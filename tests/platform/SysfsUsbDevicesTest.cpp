@@ -112,3 +112,42 @@ TEST(SysfsUsbDevices, AnAttributeThatIsNotAShortTextIsMissingNeverAHangOrAnAbort
         EXPECT_EQ((*devices)[1].busReportedDescription, L"QVX Bootloader");
     }
 }
+
+TEST(SysfsUsbDevices, NamesEachDeviceByItsIdsAndSerialNumberAndItsPortPath) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> attributes;
+        std::optional<std::wstring> instanceId;
+    };
+    const auto ids = [](const fs::path& device) {
+        std::ofstream(device / "idVendor") << "1d6b\n";
+        std::ofstream(device / "idProduct") << "0104\n";
+    };
+    for (const Case& c : {
+             Case{"SerialNumber",
+                  [&](const fs::path& d) {
+                      ids(d);
+                      std::ofstream(d / "serial") << "QVX-0001\n";
+                  },
+                  L"USB\\VID_1d6b&PID_0104\\QVX-0001"},
+             Case{"NoSerialNumber", ids, L"USB\\VID_1d6b&PID_0104\\0&1-2.3"},
+             // Not read is not missing: a device going away reads so.
+             Case{"SerialNumberUnreadable",
+                  [&](const fs::path& d) {
+                      ids(d);
+                      fs::create_directory(d / "serial");
+                  },
+                  std::nullopt},
+             Case{"IdsUnreadable", [](const fs::path&) {}, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SysfsTree tree(dir);
+        c.attributes(tree.Device("1-2.3", "QVX Controller"));
+        auto devices = SysfsUsbDevices(tree.root).PresentDevices();
+        ASSERT_TRUE(devices.has_value());
+        ASSERT_EQ(devices->size(), 1u);
+        EXPECT_EQ((*devices)[0].instanceId, c.instanceId);
+        EXPECT_EQ((*devices)[0].locationInfo, L"1-2.3");
+    }
+}

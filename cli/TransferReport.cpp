@@ -1,0 +1,76 @@
+#include "TransferReport.h"
+
+#include <charconv>
+
+namespace {
+
+bool ParseCount(std::string_view text, std::uint32_t& count) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+void Line(std::FILE* report, const char* word, std::uint32_t count) {
+    std::fprintf(report, "%s %u\n", word, count);
+    std::fflush(report);
+}
+
+} // namespace
+
+const char* ResultName(TransferResult result) {
+    switch (result) {
+    case TransferResult::Complete:
+        return "complete";
+    case TransferResult::Stopped:
+        return "stopped";
+    case TransferResult::Failed:
+        break;
+    }
+    return "failed";
+}
+
+void ReportTotal(std::FILE* report, std::uint32_t total) {
+    Line(report, "total", total);
+}
+
+void ReportProgress(std::FILE* report, std::uint32_t sent) {
+    Line(report, "progress", sent);
+}
+
+void ReportEnd(std::FILE* report, TransferResult result, std::uint32_t sent) {
+    std::fprintf(report, "end %s %u\n", ResultName(result), sent);
+    std::fflush(report);
+}
+
+ReportLine ParseReportLine(std::string_view line) {
+    ReportLine parsed;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) {
+        return parsed;
+    }
+    const std::string_view word = line.substr(0, space);
+    std::string_view rest = line.substr(space + 1);
+    if (word == "end") {
+        const std::size_t second = rest.find(' ');
+        if (second == std::string_view::npos) {
+            return parsed;
+        }
+        const std::string_view result = rest.substr(0, second);
+        if (result == "complete") {
+            parsed.result = TransferResult::Complete;
+        } else if (result == "stopped") {
+            parsed.result = TransferResult::Stopped;
+        } else if (result != "failed") {
+            return parsed;
+        }
+        rest = rest.substr(second + 1);
+    } else if (word != "total" && word != "progress") {
+        return parsed;
+    }
+    if (!ParseCount(rest, parsed.count)) {
+        return parsed;
+    }
+    parsed.kind = word == "end"     ? ReportLine::Kind::End
+                  : word == "total" ? ReportLine::Kind::Total
+                                    : ReportLine::Kind::Progress;
+    return parsed;
+}

@@ -1,0 +1,32 @@
+// Another program run as a child process that the caller watches: its standard output
+// and standard error reach the caller through pipes, and it can be asked to stop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+    // Block until the child writes to the stream; false once it has closed it.
+    virtual bool ReadOutput(std::string& bytes) = 0;
+    virtual bool ReadErrors(std::string& bytes) = 0;
+    // Asks the child to stop: it ends what it is doing cleanly and exits soon.
+    virtual void RequestStop() = 0;
+    // Ends the child at once.
+    virtual void Kill() = 0;
+    // Waits until the child has ended: its exit status, or 128 plus the number of the
+    // signal that ended it.
+    virtual int Wait() = 0;
+};
+
+// Starts `program` with `arguments` (the first is the name it is given). The child
+// reads nothing, sees no other handle of its parent, and is asked to stop when its
+// parent ends. Null when it could not be started; `problem` then says why.
+std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                std::string& problem);
+
+// The running program's own file, to start it again as a child.
+std::string OwnProgramPath();

@@ -1,0 +1,586 @@
+#include "../../cli/Commands.h"
+#include "../../cli/FlashCommand.h"
+#include "../../cli/Sha256.h"
+#include "../../cli/StationTable.h"
+#include "../../cli/StationUnits.h"
+#include "../../platform/linux/simulated_usb_devices.h"
+#include "../../platform/serial_port.h"
+#include "simulator/SimulatedController.h"
+#include "support/LoaderTest.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <map>
+#include <regex>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Complete = "Programming Complete: Controller should reboot.";
+const std::string Failed = "Programming Failed: Scan for the controller and try again.";
+
+std::string PortOf(const SimulatedController& controller) {
+    const std::wstring name = controller.PortName();
+    return std::string(name.begin(), name.end());
+}
+
+// A controller at the end of a real 9600-baud line, whose firmware drains its buffer
+// slower than the line carries and guards it with XOFF.
+SimulatedController::Options At9600() {
+    SimulatedController::Options options;
+    options.lineBytesPerSecond = 960;
+    options.receiveBufferBytes = 512;
+    options.xoffAtBytes = 256;
+    options.xonAtBytes = 128;
+    options.drainBytesPerSecond = 800;
+    return options;
+}
+
+// A file of `count` records of ten bytes each with their line feeds, and the processor
+// record, which is not sent; `wire` receives what the controller should get.
+std::string Firmware(int count, std::string* wire) {
+    std::string content;
+    for (int i = 0; i < count; ++i) {
+        char record[16];
+        std::snprintf(record, sizeof record, "REC%05d:\n", i);
+        content += record;
+    }
+    *wire = content;
+    return content + ";PIC18F4550\n";
+}
+
+// One line of the station's log: a flat JSON object of texts and numbers.
+std::map<std::string, std::string> ParseFlatJson(const std::string& line) {
+    std::map<std::string, std::string> fields;
+    std::size_t at = 0;
+    const auto text = [&]() {
+        std::string value;
+        ++at; // the opening quote
+        while (at < line.size() && line[at] != '"') {
+            if (line[at] == '\\') {
+                const char e = line[++at];
+                value += e == 'n' ? '\n' : e;
+            } else {
+                value += line[at];
+            }
+            ++at;
+        }
+        ++at;
+        return value;
+    };
+    if (line.empty() || line.front() != '{' || line.back() != '}') {
+        return fields;
+    }
+    at = 1;
+    while (at < line.size() && line[at] == '"') {
+        const std::string name = text();
+        at += 2; // ": "
+        if (line[at] == '"') {
+            fields[name] = text();
+        } else {
+            const std::size_t end = line.find_first_of(",}", at);
+            fields[name] = line.substr(at, end - at);
+            at = end;
+        }
+        if (line.compare(at, 2, ", ") == 0) {
+            at += 2;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::map<std::string, std::map<std::string, std::string>> LogByPort(const fs::path& log) {
+    std::map<std::string, std::map<std::string, std::string>> records;
+    for (const std::string& line : Lines(ReadBytes(log))) {
+        auto fields = ParseFlatJson(line);
+        records[fields["port"]] = fields;
+    }
+    return records;
+}
+
+// qvx-flash run as a process of its own, as a person or a script runs it.
+class Flash {
+public:
+    Flash(const std::vector<std::string>& args, const fs::path& dir, const std::string& name)
+        : outFile(dir / (name + ".out")), errFile(dir / (name + ".err")) {
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>("qvx-flash")};
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(QVX_FLASH_BINARY, argv.data());
+            ::_exit(127);
+        }
+    }
+    void Signal(int signal) { ::kill(pid, signal); }
+    // The exit status; -1 when it had not ended after a minute, and was ended then.
+    int Wait() {
+        int status = 0;
+        for (int i = 0; i < 6000; ++i) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::string Out() const { return ReadBytes(outFile); }
+    std::string Err() const { return ReadBytes(errFile); }
+
+private:
+    fs::path outFile;
+    fs::path errFile;
+    pid_t pid;
+};
+
+void WaitForAllClosed(const SimulatedController& controller) {
+    for (int i = 0; i < 300 && controller.Closes() < controller.Opens(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+const std::regex Timestamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+
+} // namespace
+
+TEST(Station, EightControllersAtOnceEachGetsExactlyTheFile) {
+    TempDir dir;
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
+    std::vector<std::unique_ptr<SimulatedController>> controllers;
+    std::vector<std::string> args{"station"};
+    for (int i = 0; i < 8; ++i) {
+        controllers.push_back(std::make_unique<SimulatedController>(At9600()));
+        args.insert(args.end(), {"--port", PortOf(*controllers.back())});
+    }
+    const fs::path log = dir.path() / "station.jsonl";
+    args.insert(args.end(), {"--log", log.string(), file.string()});
+    Flash station(args, dir.path(), "station");
+    ASSERT_EQ(station.Wait(), 0) << station.Err();
+    EXPECT_EQ(Lines(station.Out()).back(), "8 complete, 0 failed");
+    for (const auto& controller : controllers) {
+        SCOPED_TRACE(PortOf(*controller));
+        EXPECT_TRUE(controller->Received() == wire);
+        EXPECT_EQ(controller->BytesLost(), 0u);
+        EXPECT_EQ(controller->Opens(), 1);
+    }
+    // At once: every transfer had started before any had ended.
+    const auto records = LogByPort(log);
+    ASSERT_EQ(records.size(), 8u);
+    std::string lastStart;
+    std::string firstEnd = "9";
+    for (const auto& [port, fields] : records) {
+        EXPECT_EQ(fields.at("result"), "complete");
+        lastStart = std::max(lastStart, fields.at("started"));
+        firstEnd = std::min(firstEnd, fields.at("ended"));
+    }
+    EXPECT_LT(lastStart, firstEnd);
+}
+
+TEST(Station, AStalledAndAHungUpControllerFailAloneWhileTheOthersComplete) {
+    TempDir dir;
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
+    std::vector<std::unique_ptr<SimulatedController>> good;
+    std::vector<std::string> args{"station"};
+    for (int i = 0; i < 3; ++i) {
+        good.push_back(std::make_unique<SimulatedController>(At9600()));
+        args.insert(args.end(), {"--port", PortOf(*good.back())});
+    }
+    SimulatedController held(At9600());
+    held.Hold(); // for good
+    SimulatedController::Options hangs = At9600();
+    hangs.hangUpAfterBytes = 200;
+    SimulatedController hangsUp(hangs);
+    const fs::path log = dir.path() / "station.jsonl";
+    args.insert(args.end(), {"--port", PortOf(held), "--port", PortOf(hangsUp), "--log",
+                             log.string(), file.string()});
+    Flash station(args, dir.path(), "station");
+    EXPECT_EQ(station.Wait(), 1);
+    EXPECT_EQ(Lines(station.Out()).back(), "3 complete, 2 failed");
+
+    const auto records = LogByPort(log);
+    ASSERT_EQ(records.size(), 5u);
+    const auto& stalled = records.at(PortOf(held));
+    EXPECT_EQ(stalled.at("result"), "failed");
+    EXPECT_EQ(stalled.at("records_sent"), "0");
+    EXPECT_EQ(stalled.at("message"), "Timeout while sending data from Line: 0\nof file: " +
+                                         file.string() + ".\n" + Failed);
+    const auto& hungUp = records.at(PortOf(hangsUp));
+    EXPECT_EQ(hungUp.at("result"), "failed");
+    EXPECT_EQ(hungUp.at("message").rfind("Error: 5\nTrying to send file to USB device on: pts/", 0),
+              0u);
+    for (const auto& controller : good) {
+        SCOPED_TRACE(PortOf(*controller));
+        EXPECT_TRUE(controller->Received() == wire);
+        const auto& fields = records.at(PortOf(*controller));
+        EXPECT_EQ(fields.at("result"), "complete");
+        // Not held up by the one that stalls.
+        EXPECT_LT(fields.at("ended"), stalled.at("ended"));
+    }
+    WaitForAllClosed(held);
+    EXPECT_EQ(held.Closes(), held.Opens());
+}
+
+TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        std::string wire;
+        const fs::path file = dir.Write("fw.hex", Firmware(400, &wire));
+        std::vector<std::unique_ptr<SimulatedController>> controllers;
+        std::vector<std::string> args{"station"};
+        for (int i = 0; i < 3; ++i) {
+            controllers.push_back(std::make_unique<SimulatedController>(At9600()));
+            args.insert(args.end(), {"--port", PortOf(*controllers.back())});
+        }
+        const fs::path log = dir.path() / "station.jsonl";
+        args.insert(args.end(), {"--log", log.string(), file.string()});
+        Flash station(args, dir.path(), "station");
+        for (const auto& controller : controllers) {
+            ASSERT_TRUE(controller->WaitForBytes(100, 10s));
+        }
+        station.Signal(signal);
+        EXPECT_EQ(station.Wait(), 128 + signal);
+        EXPECT_EQ(Lines(station.Out()).back(), "0 complete, 0 failed, 3 stopped");
+        const auto records = LogByPort(log);
+        ASSERT_EQ(records.size(), 3u);
+        for (const auto& controller : controllers) {
+            SCOPED_TRACE(PortOf(*controller));
+            const auto& fields = records.at(PortOf(*controller));
+            EXPECT_EQ(fields.at("result"), "stopped");
+            const std::size_t sent = std::stoul(fields.at("records_sent"));
+            EXPECT_GT(sent, 0u);
+            EXPECT_LT(sent, 400u);
+            EXPECT_NE(fields.at("message").find("stopped by SIGTERM after"), std::string::npos);
+            // Released, and left as it was found: not in exclusive mode.
+            WaitForAllClosed(*controller);
+            EXPECT_EQ(controller->Closes(), controller->Opens());
+            const int slave = ::open(controller->DevicePath().c_str(), O_RDWR | O_NOCTTY);
+            int exclusive = 1;
+            ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+            EXPECT_EQ(exclusive, 0);
+            ::close(slave);
+        }
+    }
+}
+
+TEST(Station, TheLogHoldsEveryFieldAndStationsShareItWithoutTearingALine) {
+    TempDir dir;
+    std::string wire;
+    // A user's folder whose name is not ASCII.
+    const fs::path file = dir.Write(
+        "M\xc3\xbcller \xe5\xbc\xa0\xe4\xbc\x9f \xf0\x9f\x9a\x80/MAIN.hex", Firmware(30, &wire));
+    const fs::path log = dir.path() / "\xe6\x97\xa5\xe5\xbf\x97.jsonl";
+    dir.Write(log.filename().string(), "{\"earlier\": 1}\n");
+    SimulatedController a(At9600()), b(At9600()), c(At9600());
+    const auto before = std::chrono::system_clock::now();
+    Flash first(
+        {"station", "--port", PortOf(a), "--port", PortOf(b), "--log", log.string(), file.string()},
+        dir.path(), "first");
+    Flash second({"station", "--port", PortOf(c), "--port", "ttyNoSuchPort4", "--log", log.string(),
+                  file.string()},
+                 dir.path(), "second");
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
+    EXPECT_EQ(second.Wait(), 1);
+    const auto after = std::chrono::system_clock::now();
+
+    const std::vector<std::string> lines = Lines(ReadBytes(log));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "{\"earlier\": 1}");
+    const std::string sha256 = *Sha256OfFile(file);
+    const auto stamp = [](std::chrono::system_clock::time_point t) {
+        const std::time_t s = std::chrono::system_clock::to_time_t(t);
+        std::tm utc{};
+        gmtime_r(&s, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+        return std::string(text);
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        auto fields = ParseFlatJson(lines[i]);
+        ASSERT_EQ(fields.size(), 10u);
+        const bool missing = fields["port"] == "ttyNoSuchPort4";
+        EXPECT_EQ(fields["unit"], fields["port"]); // a port of no USB device is its own unit
+        EXPECT_EQ(fields["file"], file.string());
+        EXPECT_EQ(fields["sha256"], sha256);
+        EXPECT_EQ(fields["records_total"], "30");
+        EXPECT_EQ(fields["records_sent"], missing ? "0" : "30");
+        EXPECT_EQ(fields["result"], missing ? "failed" : "complete");
+        EXPECT_EQ(fields["message"],
+                  missing ? "Could not open port\nError: 2\nThe controller was unplugged or "
+                            "rebooted: scan for it again.\n" +
+                                Failed
+                          : Complete);
+        EXPECT_TRUE(std::regex_match(fields["started"], Timestamp));
+        EXPECT_TRUE(std::regex_match(fields["ended"], Timestamp));
+        EXPECT_LE(fields["started"], fields["ended"]);
+        EXPECT_GE(fields["started"].substr(0, 19), stamp(before));
+        EXPECT_LE(fields["ended"].substr(0, 19), stamp(after));
+    }
+    EXPECT_TRUE(a.Received() == wire && b.Received() == wire && c.Received() == wire);
+
+    // A log that cannot be written is refused before any port is opened.
+    SimulatedController untouched;
+    Flash refused(
+        {"station", "--port", PortOf(untouched), "--log", dir.path().string(), file.string()},
+        dir.path(), "refused");
+    EXPECT_EQ(refused.Wait(), 1);
+    EXPECT_NE(refused.Err().find("--log " + dir.path().string() + ": cannot be written"),
+              std::string::npos);
+    EXPECT_EQ(untouched.Opens(), 0);
+}
+
+TEST(Station, RefusesAFileThatCannotBeSentWholeAndABadPortBeforeAnythingStarts) {
+    TempDir dir;
+    SimulatedController controller;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* problem;
+    };
+    const std::string good = dir.Write("fw.hex", "A\nB\n").string();
+    for (const Case& c :
+         {Case{{"--port", PortOf(controller),
+                dir.Write("long.hex", "A\n" + std::string(120, 'L') + "\n").string()},
+               1,
+               "line 2 is longer than 99 characters"},
+          Case{{"--port", PortOf(controller), dir.Write("empty.hex", "").string()}, 1, "empty"},
+          Case{{"--port", PortOf(controller), "--port", "../etc/passwd", good},
+               2,
+               "not a port name"},
+          Case{{"--port", PortOf(controller), "--port", "/dev/" + PortOf(controller), good},
+               2,
+               "the port is given twice"},
+          Case{{"--port", "", good}, 2, "--port needs a port name"},
+          Case{{"--count", "0", good}, 2, "--count"}}) {
+        SCOPED_TRACE(c.problem);
+        std::vector<std::string> args{"station"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Flash station(args, dir.path(), "station");
+        EXPECT_EQ(station.Wait(), c.status);
+        EXPECT_NE(station.Err().find(c.problem), std::string::npos) << station.Err();
+    }
+    EXPECT_EQ(controller.Opens(), 0);
+}
+
+namespace {
+
+// The station in this process, over a simulated USB device list, its events read as
+// they come.
+class StationOverUsbList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLoaderState();
+        UseUsbDeviceSource(devices);
+        SetStationProgramForTesting(QVX_FLASH_BINARY);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        eventsRead = fds[0];
+        events = ::fdopen(fds[1], "w");
+        reader = std::thread([this] {
+            char chunk[512];
+            for (ssize_t n; (n = ::read(eventsRead, chunk, sizeof chunk)) > 0;) {
+                std::lock_guard lock(mutex);
+                eventText.append(chunk, static_cast<std::size_t>(n));
+                arrived.notify_all();
+            }
+        });
+    }
+    void TearDown() override {
+        if (events != nullptr) {
+            std::fclose(events);
+        }
+        reader.join();
+        ::close(eventsRead);
+        SetStationProgramForTesting("");
+        UseUsbDeviceSource(nullptr);
+    }
+    std::future<int> Start(std::vector<std::string> args) {
+        return std::async(std::launch::async, [this, args] {
+            std::vector<const char*> argv{"qvx-flash", "station"};
+            for (const std::string& a : args) {
+                argv.push_back(a.c_str());
+            }
+            char* outText = nullptr;
+            std::size_t outSize = 0;
+            std::FILE* out = open_memstream(&outText, &outSize);
+            const int status =
+                RunFlashCommand(static_cast<int>(argv.size()), argv.data(), out, events);
+            std::fclose(out);
+            summary = std::string(outText, outSize);
+            std::free(outText);
+            return status;
+        });
+    }
+    bool WaitForEvent(const std::string& text) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 20s,
+                                [&] { return eventText.find(text) != std::string::npos; });
+    }
+    std::size_t Count(const std::string& text) {
+        std::lock_guard lock(mutex);
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = eventText.find(text, at)) != std::string::npos; ++at) {
+            ++n;
+        }
+        return n;
+    }
+    static UsbDeviceRecord Controller(const SimulatedController& c, const std::wstring& serial,
+                                      const std::wstring& location) {
+        return {L"QVX Controller", L"USB Serial Device (" + c.PortName() + L")",
+                serial.empty() ? L"USB\\VID_1D6B&PID_0104\\6&2A7B&0&" + location
+                               : L"USB\\VID_1D6B&PID_0104\\" + serial,
+                location};
+    }
+
+    std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
+    TempDir dir;
+    std::FILE* events = nullptr;
+    int eventsRead = -1;
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::string eventText;
+    std::string summary;
+};
+
+} // namespace
+
+TEST_F(StationOverUsbList, ControllersComeAndGoAndAUnitThatReturnsIsNotProgrammedTwice) {
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", Firmware(20, &wire));
+    const fs::path log = dir.path() / "log.jsonl";
+    SimulatedController a, b, c;
+    const UsbDeviceRecord hub{L"USB Hub", std::nullopt, L"USB\\ROOT_HUB30\\4&1", L"1"};
+    devices->SetDevices({hub, Controller(a, L"QVX-A1", L"1-2")});
+    std::future<int> station = Start({"--count", "3", "--log", log.string(), file.string()});
+
+    ASSERT_TRUE(WaitForEvent(": complete")) << eventText;
+    // It reboots into its firmware: gone for a moment, then back, with B beside it.
+    devices->SetDevices({hub});
+    std::this_thread::sleep_for(700ms);
+    devices->SetDevices({hub, Controller(a, L"QVX-A1", L"1-2"), Controller(b, L"QVX-B2", L"1-3")});
+    ASSERT_TRUE(WaitForEvent("QVX-A1: already done")) << eventText;
+    ASSERT_TRUE(WaitForEvent("QVX-B2: complete")) << eventText;
+    // A controller without a serial number is the unit of its USB port path.
+    devices->SetDevices({hub, Controller(a, L"QVX-A1", L"1-2"), Controller(b, L"QVX-B2", L"1-3"),
+                         Controller(c, L"", L"1-4")});
+    ASSERT_EQ(station.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(station.get(), 0);
+    EXPECT_EQ(summary, "Processor: PIC18F4550\nRecords: 20\nBlock copy: " +
+                           (dir.path() / "fw.bin").string() + "\n3 complete, 0 failed\n");
+    EXPECT_EQ(a.Opens(), 1);
+    for (const SimulatedController* controller : {&a, &b, &c}) {
+        EXPECT_TRUE(controller->Received() == wire);
+    }
+    std::vector<std::string> units;
+    for (const std::string& line : Lines(ReadBytes(log))) {
+        units.push_back(ParseFlatJson(line)["unit"]);
+    }
+    EXPECT_EQ(units, (std::vector<std::string>{"QVX-A1", "QVX-B2", "1-4"}));
+    EXPECT_EQ(Count(": programming"), 3u);
+}
+
+TEST_F(StationOverUsbList, AgainProgramsAReturningUnitAgain) {
+    std::string wire;
+    const fs::path file = dir.Write("fw.bin", std::string(100, 'Q') + std::string(100, 'R'));
+    SimulatedController a;
+    devices->SetDevices({Controller(a, L"QVX-A1", L"1-2")});
+    std::future<int> station = Start({"--again", "--count", "2", file.string()});
+    ASSERT_TRUE(WaitForEvent("QVX-A1: complete")) << eventText;
+    devices->SetDevices({});
+    std::this_thread::sleep_for(700ms);
+    devices->SetDevices({Controller(a, L"QVX-A1", L"1-2")});
+    ASSERT_EQ(station.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(station.get(), 0);
+    EXPECT_EQ(a.Opens(), 2);
+    EXPECT_EQ(a.Received(), std::string(100, 'Q') + "\n" + std::string(100, 'Q') + "\n");
+    EXPECT_EQ(Count("QVX-A1: already done"), 0u);
+}
+
+TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
+    StationRow programming{"ttyACM0", L"QVX-A1", 123, 600, StationRow::State::Programming, L""};
+    StationRow failed{"ttyACM12", L"\u5f20\u4f1f-7",         12,
+                      600,        StationRow::State::Failed, L"Could not open port\nError: 2"};
+    for (int columns : {20, 50, 80, 200}) {
+        SCOPED_TRACE(columns);
+        for (const StationRow& row : {programming, failed}) {
+            const std::string line = StationTable::Compose(row, 21.4, columns);
+            EXPECT_LT(static_cast<int>(line.size()), columns);
+            EXPECT_EQ(line.rfind(row.port, 0), 0u);
+        }
+        EXPECT_LT(static_cast<int>(StationTable::Heading(columns).size()), columns);
+    }
+    EXPECT_EQ(StationTable::Compose(programming, 21.4, 200),
+              "ttyACM0    QVX-A1               123  20 %    21 programming");
+    EXPECT_NE(StationTable::Compose(failed, 0, 200).find("failed: Could not open port / Error: 2"),
+              std::string::npos);
+
+    // On a terminal the table is drawn again over itself, every row each time.
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&text, &size);
+    StationTable table(stream, true, 80);
+    table.Show({programming});
+    programming.state = StationRow::State::Complete;
+    table.Show({programming, failed});
+    std::fclose(stream);
+    const std::string screen(text, size);
+    std::free(text);
+    const std::size_t redraw = screen.find("\033[2F");
+    ASSERT_NE(redraw, std::string::npos);
+    EXPECT_NE(screen.find("ttyACM0", redraw), std::string::npos);
+    EXPECT_NE(screen.find("complete", redraw), std::string::npos);
+    EXPECT_NE(screen.find("ttyACM12", redraw), std::string::npos);
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        std::string input;
+        const char* digest;
+    };
+    for (const Case& c :
+         {Case{"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+          Case{"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+          Case{"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+          Case{std::string(1000000, 'a'),
+               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}}) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        Sha256 digest;
+        // In uneven pieces, across the block boundaries.
+        for (std::size_t at = 0; at < c.input.size(); at += 77) {
+            digest.Add(c.input.data() + at, std::min<std::size_t>(77, c.input.size() - at));
+        }
+        EXPECT_EQ(digest.HexDigest(), c.digest);
+    }
+}
