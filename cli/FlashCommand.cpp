@@ -2,6 +2,7 @@
 
 #include "../platform/debug_output.h"
 #include "../platform/message_box.h"
+#include "../platform/process.h"
 #include "../platform/text.h"
 #include "CommandOutput.h"
 #include "Commands.h"
@@ -117,6 +118,7 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
         std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
         status = 2;
     } else if (send->parsed() && stationReport) {
+        ReceiveStopRequests();
         std::FILE* discard = std::fopen("/dev/null", "w");
         status = discard == nullptr ? 1 : SendCommand(sendFile, port, discard, messages, out);
         if (discard != nullptr) {

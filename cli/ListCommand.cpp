@@ -3,6 +3,7 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "JsonOutput.h"
+#include "UsbSerialPorts.h"
 
 int ListCommand(std::FILE* out, bool json) {
     const std::wstring port = FindController();

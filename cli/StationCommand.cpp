@@ -1,5 +1,4 @@
 #include "../app/LoaderState.h"
-#include "../discovery/FindController.h"
 #include "../platform/process.h"
 #include "../platform/text.h"
 #include "CommandOutput.h"
@@ -12,6 +11,7 @@
 #include "StationTransfer.h"
 #include "StationUnits.h"
 #include "StopSignals.h"
+#include "UsbSerialPorts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -199,6 +199,7 @@ int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err
         }
         wake->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(PollInterval));
     }
+    table.Finish(rows);
     transfers.clear();
 
     std::fprintf(out, "%u complete, %u failed", complete, failed);

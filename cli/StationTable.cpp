@@ -120,3 +120,16 @@ void StationTable::Show(const std::vector<StationRow>& rows) {
     std::fflush(stream);
     linesDrawn = static_cast<int>(rows.size()) + 1;
 }
+
+void StationTable::Finish(const std::vector<StationRow>& rows) {
+    if (!terminal) {
+        return;
+    }
+    for (const StationRow& row : rows) {
+        if (row.state == StationRow::State::Failed || row.state == StationRow::State::Stopped) {
+            std::fprintf(stream, "%s %s: %s\n", row.port.c_str(), NarrowForLocale(row.unit).c_str(),
+                         OneLine(row.message).c_str());
+        }
+    }
+    std::fflush(stream);
+}

@@ -27,6 +27,9 @@ public:
     StationTable(std::FILE* stream, bool terminal, int columns = 0);
     // The rows as they are now; rows are only ever added at the end.
     void Show(const std::vector<StationRow>& rows);
+    // Under the table on a terminal, where a row has no room for it, what each transfer
+    // that did not complete was told.
+    void Finish(const std::vector<StationRow>& rows);
 
     // A row as the table shows it, for a width of `columns`, with its rate.
     static std::string Compose(const StationRow& row, double rate, int columns);

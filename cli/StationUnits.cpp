@@ -1,6 +1,6 @@
 #include "StationUnits.h"
 
-#include "../discovery/FindController.h"
+#include "UsbSerialPorts.h"
 
 #include <algorithm>
 

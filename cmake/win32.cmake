@@ -2,10 +2,6 @@
 # the system's COM ports), cross-built with cmake/mingw-w64-x86_64.cmake by
 # scripts/windows.sh, and their tests, which run under Wine.
 enable_language(RC)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-add_compile_options(-Wall -Wextra)
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 # Whole programs that need no DLLs beside them.
 add_link_options(-static)
@@ -18,6 +14,8 @@ add_library(velkar_platform STATIC
     platform/win32/serial_write.cpp
     platform/win32/port_access.cpp
     platform/win32/program_files.cpp
+    platform/win32/process.cpp
+    platform/win32/append_file.cpp
     platform/win32/debug_output.cpp
     platform/win32/message_box.cpp
     platform/win32/file_dialog.cpp
@@ -30,31 +28,13 @@ add_library(velkar_platform STATIC
 target_include_directories(velkar_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(velkar_platform PUBLIC setupapi shlwapi comctl32 comdlg32 gdi32)
 
-# The Parts, as the Linux build has them.
-add_library(loader_state STATIC app/LoaderState.cpp app/StatusFontOwner.cpp app/Progress.cpp)
-target_link_libraries(loader_state PUBLIC velkar_platform)
-add_library(loader_discovery STATIC discovery/FindController.cpp)
-target_link_libraries(loader_discovery PUBLIC loader_state)
+# Here one library is both the core and the windows.
+add_library(velkar_platform_core ALIAS velkar_platform)
+include(cmake/loader_libraries.cmake)
 # The procedure found by name is cast to its own type, as every such look-up is.
 target_compile_options(loader_discovery PRIVATE -Wno-cast-function-type)
-file(GLOB firmware_sources CONFIGURE_DEPENDS firmware/*.cpp)
-add_library(loader_firmware STATIC ${firmware_sources})
-target_link_libraries(loader_firmware PUBLIC loader_state)
 # GCC 12 warns wrongly about string concatenation at -O2 (its bug 105651).
 target_compile_options(loader_firmware PRIVATE -Wno-restrict)
-file(GLOB programming_sources CONFIGURE_DEPENDS programming/*.cpp)
-add_library(loader_programming STATIC ${programming_sources})
-target_link_libraries(loader_programming PUBLIC loader_firmware loader_state)
-add_library(loader_app STATIC
-    app/CQVXBootloaderApp.cpp
-    app/CQVXBootloaderDlg.cpp
-    app/CAboutDlg.cpp
-    app/OnOpenFile.cpp
-    app/OnSendToController.cpp
-    app/Resources.cpp
-)
-target_link_libraries(loader_app PUBLIC loader_discovery loader_programming loader_firmware
-    loader_state velkar_platform)
 
 # The icon, the About string, the version and the manifest for common controls 6.
 set(windows_icon ${CMAKE_BINARY_DIR}/qvx-bootloader.ico)
@@ -73,21 +53,14 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${CMAKE_CURRENT_SO
 add_executable(qvx-bootloader WIN32 app/win32/main_loader.cpp app/win32/qvx-bootloader.rc)
 target_link_libraries(qvx-bootloader PRIVATE loader_app)
 
-file(GLOB cli_sources CONFIGURE_DEPENDS cli/*.cpp)
 # What tells a port or a firmware file apart is the system's own (cli/win32/); the
 # terminal and its stop signals come through a few POSIX names (platform/win32/posix/).
-list(REMOVE_ITEM cli_sources ${CMAKE_CURRENT_SOURCE_DIR}/cli/main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/cli/PortArgument.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/cli/FirmwareFileCheck.cpp)
-add_library(loader_cli STATIC ${cli_sources} cli/win32/PortArgument.cpp
-    cli/win32/FirmwareFileCheck.cpp)
+target_sources(loader_cli PRIVATE cli/win32/PortArgument.cpp cli/win32/FirmwareFileCheck.cpp)
 target_include_directories(loader_cli PRIVATE platform/win32/posix)
 # CLI11 is headers only: Debian's copy serves this build too, without the rest of /usr/include.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
 file(CREATE_LINK /usr/include/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
 target_include_directories(loader_cli SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/cli11)
-target_link_libraries(loader_cli PUBLIC loader_discovery loader_programming loader_firmware
-    loader_state)
 add_executable(qvx-flash cli/win32/main.cpp app/win32/qvx-flash.rc)
 target_link_libraries(qvx-flash PRIVATE loader_cli)
 

@@ -2,23 +2,14 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // Returns the new port text: the port name, an empty text, "None found", or the
 // failure text. Sets loaderState.ControllerFound when a device matched.
 std::wstring FindController();
 
-// A serial port of a present USB device, as the terminal tool lists them.
-struct UsbSerialPort {
-    std::wstring port;    // from the friendly name, as FindController takes it
-    std::wstring product; // the bus-reported description; empty when the device has none
-    bool controller;      // the description matches a controller's
-    // Which device this is, whatever port name it was given: its USB serial number, or,
-    // for a device without one, the path of hub ports it is plugged into. Empty when
-    // neither could be read, as while the device goes away.
-    std::wstring unit;
-};
+// The port name is what follows the first "(" of the friendly name, with every "(" and
+// ")" taken out.
+std::wstring PortFromFriendlyName(const wchar_t* friendlyName);
 
-// Every present USB device that has a serial port, in the device list's order. Empty
-// when the device list is unavailable. Touches no shared state.
-std::vector<UsbSerialPort> ListUsbSerialPorts();
+// Whether a bus-reported description is a controller's.
+bool IsControllerDescription(const wchar_t* description);

@@ -1,5 +1,7 @@
-// Windows, dialogs, controls, fonts and icons under the framework's names, on Qt.
-// Nothing here exposes Qt: the loader sees only these classes and handles.
+// Windows, dialogs, controls, fonts and icons under the framework's names: the one
+// interface that both sides implement, platform/qt/ on Qt Widgets and platform/win32/ on
+// the system's own windows. Nothing here exposes either: the loader sees only these
+// classes and handles.
 #pragma once
 
 #include "win_types.h"

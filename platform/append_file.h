@@ -3,6 +3,7 @@
 // the disk before Append returns.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class AppendFile {
@@ -19,5 +20,5 @@ public:
     bool Append(const std::string& line, std::string& problem);
 
 private:
-    int fd = -1;
+    std::intptr_t native = -1; // the system's descriptor or handle
 };

@@ -22,11 +22,14 @@ public:
 };
 
 // Starts `program` with `arguments` (the first is the name it is given). The child
-// reads nothing, sees no other handle of its parent, and is asked to stop when its
-// parent ends. Null when it could not be started; `problem` then says why.
+// sees no other handle of its parent, and is asked to stop when its parent ends. Null when it could
+// not be started; `problem` then says why.
 std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
                                                 const std::vector<std::string>& arguments,
                                                 std::string& problem);
+
+// In a child started so: lets its parent's request to stop reach it as SIGTERM.
+void ReceiveStopRequests();
 
 // The running program's own file, to start it again as a child.
 std::string OwnProgramPath();

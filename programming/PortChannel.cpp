@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::size_t MessageBufferLength = 255;
 
-bool Fail(const wchar_t* format) {
+bool ReportPortFailure(const wchar_t* format) {
     wchar_t message[MessageBufferLength] = {};
     swprintf_s(message, MessageBufferLength, format, static_cast<int>(GetLastError()));
     ReportFailure(message);
@@ -16,9 +16,9 @@ bool Fail(const wchar_t* format) {
 }
 
 // The failure with a last line that tells the user what to do about it.
-bool FailWithAdvice(const wchar_t* format, const std::wstring& advice) {
+bool ReportPortFailureWithAdvice(const wchar_t* format, const std::wstring& advice) {
     if (advice.empty()) {
-        return Fail(format);
+        return ReportPortFailure(format);
     }
     const std::wstring withAdvice = std::wstring(format) + L"\n%ls";
     wchar_t message[MessageBufferLength] = {};
@@ -38,7 +38,7 @@ bool OpenControllerPort(PortChannel& channel) {
         const DWORD error = GetLastError();
         const std::wstring advice = PortOpenAdvice(channel.PortName, error);
         SetLastError(error);
-        return FailWithAdvice(L"Could not open port\nError: %d", advice);
+        return ReportPortFailureWithAdvice(L"Could not open port\nError: %d", advice);
     }
 
     channel.LineSettings.DCBlength = sizeof(DCB);
@@ -46,7 +46,7 @@ bool OpenControllerPort(PortChannel& channel) {
         const DWORD error = GetLastError();
         CloseHandle(channel.PortHandle);
         SetLastError(error);
-        return Fail(L"Could not get COMM state\nError: %d");
+        return ReportPortFailure(L"Could not get COMM state\nError: %d");
     }
 
     DCB& dcb = channel.LineSettings;
@@ -64,7 +64,7 @@ bool OpenControllerPort(PortChannel& channel) {
         const DWORD error = GetLastError();
         CloseHandle(channel.PortHandle);
         SetLastError(error);
-        return Fail(L"Could not set COMM state\nError: %d");
+        return ReportPortFailure(L"Could not set COMM state\nError: %d");
     }
     channel.PortOpen = true;
     return true;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t MessageBufferLength = 255;
 constexpr std::size_t RecordBufferLength = 256;
+// The port is closed after every this many records, and opened again for the next one.
+constexpr std::uint32_t RecordsBetweenReopens = 4096;
 
 // The worker's view of the shared state: once its transfer is no longer the current
 // one, it reads as stopped and its writes go nowhere.
@@ -169,7 +171,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
         swprintf_s(trace, MessageBufferLength, L"Line #: %d\t%hs", static_cast<int>(sent), record);
         OutputDebugStringW(trace);
 
-        if ((sent & 0xFFF) == 0) {
+        if (sent % RecordsBetweenReopens == 0) {
             closePort();
             if (failed) {
                 break;

@@ -12,6 +12,7 @@
 #           moments (default 50).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source scripts/packages.sh
 root_dir=$(pwd)
 soak_transfers=50
 if [[ ${1:-} == --soak ]]; then
@@ -30,20 +31,7 @@ fail() {
 }
 
 packages=(qemu-system-x86 busybox-static cpio jq)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "Missing packages. Install them as root, then run this again:" >&2
-        echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing_packages "${packages[@]}"
 [[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 [[ -f $build_dir/build.ninja ]] || fail "no build in $build_dir: run bash scripts/setup.sh first"
 guest_programs=(qvx-flash usb-window-scan simulated-controller usb-transfer-benchmark)

@@ -361,6 +361,7 @@ void SimulatedController::Run() {
                 const auto* event = reinterpret_cast<const inotify_event*>(events + at);
                 if (event->mask & IN_OPEN) {
                     ++opens;
+                    closedAndAllRead = false;
                     firstByteOfOpen = true;
                 }
                 if (event->mask & IN_CLOSE) {
@@ -395,6 +396,7 @@ void SimulatedController::Run() {
         // Once the port is closed and the last byte is in, the controller reboots.
         waiting = 0;
         ::ioctl(fd, FIONREAD, &waiting);
+        closedAndAllRead = waiting == 0 && Opens() == Closes();
         if (rebootPending && waiting == 0 && Opens() == Closes()) {
             rebootPending = false;
             Reboot();

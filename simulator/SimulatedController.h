@@ -81,6 +81,9 @@ public:
     // True once the line has hung up: this side hung up, or the device went away and is
     // not to be opened again.
     bool HungUp() const;
+    // True once the port is closed again and every byte written before the close has
+    // been read: what this controller received is then all it will get of that open.
+    bool PortClosedAndAllRead() const { return closedAndAllRead.load(); }
     int Opens() const { return opens.load(); }
     int Closes() const { return closes.load(); }
     int Reboots() const { return reboots.load(); }
@@ -114,6 +117,7 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
+    std::atomic<bool> closedAndAllRead{true};
     std::atomic<int> reboots{0};
     std::atomic<double> cpuSeconds{0};
     std::atomic<unsigned> lastBaud{0};

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 AppendFile::~AppendFile() {
-    if (fd >= 0) {
-        ::close(fd);
+    if (native >= 0) {
+        ::close(static_cast<int>(native));
     }
 }
 
 bool AppendFile::Open(const std::string& path, std::string& problem) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;
@@ -22,18 +22,19 @@ bool AppendFile::Open(const std::string& path, std::string& problem) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         problem = "not a regular file";
         ::close(fd);
-        fd = -1;
         return false;
     }
+    native = fd;
     return true;
 }
 
 bool AppendFile::IsOpen() const {
-    return fd >= 0;
+    return native >= 0;
 }
 
 bool AppendFile::Append(const std::string& line, std::string& problem) {
     // One write: with O_APPEND the kernel puts it whole at the end, whoever else appends.
+    const int fd = static_cast<int>(native);
     ssize_t n;
     do {
         n = ::write(fd, line.data(), line.size());

@@ -142,6 +142,9 @@ std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program,
     return std::make_unique<PosixChildProcess>(child, output[0], errors[0]);
 }
 
+// RequestStop sends SIGTERM itself.
+void ReceiveStopRequests() {}
+
 std::string OwnProgramPath() {
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);

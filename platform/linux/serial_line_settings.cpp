@@ -5,7 +5,7 @@
 #include <cstring>
 #include <termios.h>
 
-using serial::Fail;
+using serial::FailWithLastError;
 using serial::PortOf;
 using serial::SerialPort;
 
@@ -49,11 +49,11 @@ double LineBytesPerSecond(int fd, DWORD baud) {
 BOOL GetCommState(HANDLE handle, DCB* settings) {
     SerialPort* port = PortOf(handle);
     if (port == nullptr || settings == nullptr) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     termios tio{};
     if (::tcgetattr(port->fd, &tio) != 0) {
-        return Fail(errno);
+        return FailWithLastError(errno);
     }
     const DWORD length = settings->DCBlength;
     std::memset(settings, 0, sizeof(DCB));
@@ -96,11 +96,11 @@ BOOL GetCommState(HANDLE handle, DCB* settings) {
 BOOL SetCommState(HANDLE handle, const DCB* settings) {
     SerialPort* port = PortOf(handle);
     if (port == nullptr || settings == nullptr) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     termios tio{};
     if (::tcgetattr(port->fd, &tio) != 0) {
-        return Fail(errno);
+        return FailWithLastError(errno);
     }
     speed_t speed = 0;
     bool known = false;
@@ -111,7 +111,7 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
         }
     }
     if (!known) {
-        return Fail(EINVAL);
+        return FailWithLastError(EINVAL);
     }
     // Raw binary: no input translation, no output processing, no echo or signals. The
     // kernel's IXON stays off: USB serial drivers ignore a received XOFF.
@@ -140,7 +140,7 @@ BOOL SetCommState(HANDLE handle, const DCB* settings) {
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     if (::tcsetattr(port->fd, TCSANOW, &tio) != 0) {
-        return Fail(errno);
+        return FailWithLastError(errno);
     }
     port->outX = settings->fOutX != 0;
     port->xonLim = settings->XonLim;

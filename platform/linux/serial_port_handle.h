@@ -53,7 +53,8 @@ inline SerialPort* PortOf(HANDLE handle) {
                                                                : static_cast<SerialPort*>(handle);
 }
 
-inline BOOL Fail(int error) {
+// Sets the last error, as a failed Windows call does, and returns its FALSE.
+inline BOOL FailWithLastError(int error) {
     SetLastError(static_cast<DWORD>(error));
     return FALSE;
 }

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 using serial::DevicePath;
-using serial::Fail;
+using serial::FailWithLastError;
 using serial::PortOf;
 using serial::SerialPort;
 
@@ -85,7 +85,7 @@ HANDLE CreateFileW(const wchar_t* fileName, DWORD /*desiredAccess*/, DWORD share
 BOOL CloseHandle(HANDLE handle) {
     SerialPort* port = PortOf(handle);
     if (port == nullptr) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     // Closing may discard what the driver still holds: let it go out first.
     const BOOL delivered =
@@ -100,7 +100,7 @@ BOOL CloseHandle(HANDLE handle) {
     const int closeError = errno;
     delete port;
     if (!delivered) {
-        return Fail(static_cast<int>(deliveryError));
+        return FailWithLastError(static_cast<int>(deliveryError));
     }
-    return result == 0 ? TRUE : Fail(closeError);
+    return result == 0 ? TRUE : FailWithLastError(closeError);
 }

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 using serial::Clock;
-using serial::Fail;
+using serial::FailWithLastError;
 using serial::PortOf;
 using serial::SerialPort;
 using namespace std::chrono_literals;
@@ -81,7 +81,7 @@ enum class Until { Writable, Time, Drained };
 BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
     for (;;) {
         if (!StillWanted()) {
-            return Fail(ECANCELED);
+            return FailWithLastError(ECANCELED);
         }
         const auto now = Clock::now();
         Clock::duration timeout = CheckInterval;
@@ -99,7 +99,7 @@ BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
             // A port that hung up fails both: what was written may never have left.
             int queued = 0;
             if (::ioctl(port.fd, TIOCOUTQ, &queued) != 0) {
-                return Fail(errno);
+                return FailWithLastError(errno);
             }
             if (queued == 0) {
                 // What the transmitter itself still holds.
@@ -109,7 +109,7 @@ BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
                 if (errno == EINTR) {
                     continue;
                 }
-                return Fail(errno);
+                return FailWithLastError(errno);
             }
             timeout = DrainPoll;
         }
@@ -122,13 +122,13 @@ BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fail(errno);
+            return FailWithLastError(errno);
         }
         if ((p.revents & POLLIN) != 0 && !TakeInput(port)) {
-            return Fail(errno);
+            return FailWithLastError(errno);
         }
         if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            return Fail(EIO);
+            return FailWithLastError(EIO);
         }
         if (what == Until::Writable && !port.heldByXoff && (p.revents & POLLOUT) != 0) {
             return TRUE;
@@ -180,7 +180,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
         *bytesWritten = 0;
     }
     if (port == nullptr || (buffer == nullptr && bytesToWrite > 0)) {
-        return Fail(EBADF);
+        return FailWithLastError(EBADF);
     }
     // The waits below are ours: the descriptor itself never blocks.
     const int flags = ::fcntl(port->fd, F_GETFL);
@@ -205,7 +205,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytesToWrite, DWORD* byt
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            return Fail(errno);
+            return FailWithLastError(errno);
         }
         if (n == 0) {
             break; // the driver took nothing: the caller sees the short count

@@ -7,6 +7,7 @@
 #include "../../programming/PortChannel.h"
 #include "simulator/SimulatedController.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
 
 #include <QApplication>
@@ -136,7 +137,7 @@ TEST_F(Send, TheWholeRoad) {
     EXPECT_LT(line, 1500);
     EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 1500).percentText);
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
     EXPECT_EQ(controller.BytesLost(), 0u);
     EXPECT_EQ(loaderState.LinesSent.load(), 1500u);
@@ -175,10 +176,7 @@ TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
     ExpectFinishedView(Failed);
     // The given-up worker lets go of the port within a second, leaving the state alone,
     // and the port can be used again.
-    for (int i = 0; i < 100 && controller.Closes() == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(controller.Closes(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }, 1s));
     PortChannel again{controller.PortName()};
     ASSERT_TRUE(OpenControllerPort(again));
     CloseControllerPort(again);
@@ -271,7 +269,7 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
     EXPECT_EQ(fileDialogRequests.size(), 1u);                 // only the test's own Open File
     EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content);
     ExpectFinishedView(Complete);
 }

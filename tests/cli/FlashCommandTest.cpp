@@ -7,7 +7,9 @@
 #include "../../platform/stall_clock.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
+#include "support/PortReleased.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +58,16 @@ Result Flash(std::vector<std::string> args) {
     return result;
 }
 
-class FlashCommand : public ::testing::Test {
+// The command sets its own message box and debugger output for its run.
+class FlashCommand : public LoaderTest {
 protected:
     void SetUp() override {
-        ResetLoaderState();
+        LoaderTest::SetUp();
         UseUsbDeviceSource(devices);
-        SetLineRateScaleForTesting(TestLineRateScale);
     }
     void TearDown() override {
-        SetLineRateScaleForTesting(1);
         UseUsbDeviceSource(nullptr);
-        SetStallClockForTesting(nullptr);
+        LoaderTest::TearDown();
     }
     std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
     TempDir dir;
@@ -141,7 +142,7 @@ TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(Complete), std::string::npos);
     ASSERT_TRUE(controller.WaitForBytes(12, 2s));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A1\nB22\nC333\n");
 }
 
@@ -404,7 +405,7 @@ TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {
     fs::remove(link, ec);
     const Result empty = Flash({"send", "--port", "", file.string()});
     EXPECT_EQ(empty.status, 2);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), sent);
 }
 
@@ -413,8 +414,9 @@ TEST_F(FlashCommand, SigintAndSigtermStopTheTransferAndClosePortProperly) {
         SCOPED_TRACE(signal);
         SimulatedController controller;
         controller.Hold(); // never released
-        std::thread stop([signal] {
-            std::this_thread::sleep_for(400ms);
+        // Once the transfer holds the port.
+        std::thread stop([signal, &controller] {
+            WaitUntil([&] { return controller.Opens() == 1; });
             ::kill(::getpid(), signal);
         });
         const Result r =
@@ -424,16 +426,7 @@ TEST_F(FlashCommand, SigintAndSigtermStopTheTransferAndClosePortProperly) {
         EXPECT_NE(r.out.find(Failed), std::string::npos);
         EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"),
                   std::string::npos);
-        // The port was closed, and left as it was found: not in exclusive mode.
-        for (int i = 0; i < 100 && controller.Closes() < controller.Opens(); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_EQ(controller.Closes(), controller.Opens());
-        const int slave = ::open(controller.DevicePath().c_str(), O_RDWR | O_NOCTTY);
-        int exclusive = 1;
-        ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
-        EXPECT_EQ(exclusive, 0);
-        ::close(slave);
+        EXPECT_TRUE(PortReleased(controller));
     }
 }
 

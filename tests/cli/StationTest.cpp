@@ -3,11 +3,14 @@
 #include "../../cli/Sha256.h"
 #include "../../cli/StationTable.h"
 #include "../../cli/StationUnits.h"
+#include "../../cli/UsbSerialPorts.h"
 #include "../../platform/linux/simulated_usb_devices.h"
 #include "../../platform/serial_port.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
+#include "support/PortReleased.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,6 @@
 #include <future>
 #include <map>
 #include <regex>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -160,10 +162,20 @@ private:
     pid_t pid;
 };
 
-void WaitForAllClosed(const SimulatedController& controller) {
-    for (int i = 0; i < 300 && controller.Closes() < controller.Opens(); ++i) {
-        std::this_thread::sleep_for(10ms);
+// What the controller received is all it gets once the port is closed and read out.
+bool AllRead(const SimulatedController& controller) {
+    return WaitUntil([&] { return controller.PortClosedAndAllRead(); });
+}
+
+// `count` controllers at 9600 baud, each added to `args` as a port of the fixture.
+std::vector<std::unique_ptr<SimulatedController>> Fixture(int count,
+                                                          std::vector<std::string>& args) {
+    std::vector<std::unique_ptr<SimulatedController>> controllers;
+    for (int i = 0; i < count; ++i) {
+        controllers.push_back(std::make_unique<SimulatedController>(At9600()));
+        args.insert(args.end(), {"--port", PortOf(*controllers.back())});
     }
+    return controllers;
 }
 
 const std::regex Timestamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
@@ -174,12 +186,8 @@ TEST(Station, EightControllersAtOnceEachGetsExactlyTheFile) {
     TempDir dir;
     std::string wire;
     const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
-    std::vector<std::unique_ptr<SimulatedController>> controllers;
     std::vector<std::string> args{"station"};
-    for (int i = 0; i < 8; ++i) {
-        controllers.push_back(std::make_unique<SimulatedController>(At9600()));
-        args.insert(args.end(), {"--port", PortOf(*controllers.back())});
-    }
+    const auto controllers = Fixture(8, args);
     const fs::path log = dir.path() / "station.jsonl";
     args.insert(args.end(), {"--log", log.string(), file.string()});
     Flash station(args, dir.path(), "station");
@@ -187,6 +195,7 @@ TEST(Station, EightControllersAtOnceEachGetsExactlyTheFile) {
     EXPECT_EQ(Lines(station.Out()).back(), "8 complete, 0 failed");
     for (const auto& controller : controllers) {
         SCOPED_TRACE(PortOf(*controller));
+        ASSERT_TRUE(AllRead(*controller));
         EXPECT_TRUE(controller->Received() == wire);
         EXPECT_EQ(controller->BytesLost(), 0u);
         EXPECT_EQ(controller->Opens(), 1);
@@ -208,12 +217,8 @@ TEST(Station, AStalledAndAHungUpControllerFailAloneWhileTheOthersComplete) {
     TempDir dir;
     std::string wire;
     const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
-    std::vector<std::unique_ptr<SimulatedController>> good;
     std::vector<std::string> args{"station"};
-    for (int i = 0; i < 3; ++i) {
-        good.push_back(std::make_unique<SimulatedController>(At9600()));
-        args.insert(args.end(), {"--port", PortOf(*good.back())});
-    }
+    const auto good = Fixture(3, args);
     SimulatedController held(At9600());
     held.Hold(); // for good
     SimulatedController::Options hangs = At9600();
@@ -239,14 +244,14 @@ TEST(Station, AStalledAndAHungUpControllerFailAloneWhileTheOthersComplete) {
               0u);
     for (const auto& controller : good) {
         SCOPED_TRACE(PortOf(*controller));
+        ASSERT_TRUE(AllRead(*controller));
         EXPECT_TRUE(controller->Received() == wire);
         const auto& fields = records.at(PortOf(*controller));
         EXPECT_EQ(fields.at("result"), "complete");
         // Not held up by the one that stalls.
         EXPECT_LT(fields.at("ended"), stalled.at("ended"));
     }
-    WaitForAllClosed(held);
-    EXPECT_EQ(held.Closes(), held.Opens());
+    EXPECT_TRUE(PortReleased(held));
 }
 
 TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
@@ -255,12 +260,8 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
         TempDir dir;
         std::string wire;
         const fs::path file = dir.Write("fw.hex", Firmware(400, &wire));
-        std::vector<std::unique_ptr<SimulatedController>> controllers;
         std::vector<std::string> args{"station"};
-        for (int i = 0; i < 3; ++i) {
-            controllers.push_back(std::make_unique<SimulatedController>(At9600()));
-            args.insert(args.end(), {"--port", PortOf(*controllers.back())});
-        }
+        const auto controllers = Fixture(3, args);
         const fs::path log = dir.path() / "station.jsonl";
         args.insert(args.end(), {"--log", log.string(), file.string()});
         Flash station(args, dir.path(), "station");
@@ -280,14 +281,7 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
             EXPECT_GT(sent, 0u);
             EXPECT_LT(sent, 400u);
             EXPECT_NE(fields.at("message").find("stopped by SIGTERM after"), std::string::npos);
-            // Released, and left as it was found: not in exclusive mode.
-            WaitForAllClosed(*controller);
-            EXPECT_EQ(controller->Closes(), controller->Opens());
-            const int slave = ::open(controller->DevicePath().c_str(), O_RDWR | O_NOCTTY);
-            int exclusive = 1;
-            ASSERT_EQ(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
-            EXPECT_EQ(exclusive, 0);
-            ::close(slave);
+            EXPECT_TRUE(PortReleased(*controller));
         }
     }
 }
@@ -346,7 +340,10 @@ TEST(Station, TheLogHoldsEveryFieldAndStationsShareItWithoutTearingALine) {
         EXPECT_GE(fields["started"].substr(0, 19), stamp(before));
         EXPECT_LE(fields["ended"].substr(0, 19), stamp(after));
     }
-    EXPECT_TRUE(a.Received() == wire && b.Received() == wire && c.Received() == wire);
+    for (const SimulatedController* controller : {&a, &b, &c}) {
+        ASSERT_TRUE(AllRead(*controller));
+        EXPECT_TRUE(controller->Received() == wire);
+    }
 
     // A log that cannot be written is refused before any port is opened.
     SimulatedController untouched;
@@ -500,6 +497,7 @@ TEST_F(StationOverUsbList, ControllersComeAndGoAndAUnitThatReturnsIsNotProgramme
                            (dir.path() / "fw.bin").string() + "\n3 complete, 0 failed\n");
     EXPECT_EQ(a.Opens(), 1);
     for (const SimulatedController* controller : {&a, &b, &c}) {
+        ASSERT_TRUE(AllRead(*controller));
         EXPECT_TRUE(controller->Received() == wire);
     }
     std::vector<std::string> units;
@@ -523,6 +521,7 @@ TEST_F(StationOverUsbList, AgainProgramsAReturningUnitAgain) {
     ASSERT_EQ(station.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(station.get(), 0);
     EXPECT_EQ(a.Opens(), 2);
+    ASSERT_TRUE(AllRead(a));
     EXPECT_EQ(a.Received(), std::string(100, 'Q') + "\n" + std::string(100, 'Q') + "\n");
     EXPECT_EQ(Count("QVX-A1: already done"), 0u);
 }
@@ -553,6 +552,7 @@ TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
     table.Show({programming});
     programming.state = StationRow::State::Complete;
     table.Show({programming, failed});
+    table.Finish({programming, failed});
     std::fclose(stream);
     const std::string screen(text, size);
     std::free(text);
@@ -561,6 +561,9 @@ TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
     EXPECT_NE(screen.find("ttyACM0", redraw), std::string::npos);
     EXPECT_NE(screen.find("complete", redraw), std::string::npos);
     EXPECT_NE(screen.find("ttyACM12", redraw), std::string::npos);
+    // Under it, in full, what the failed one was told.
+    EXPECT_NE(screen.find("\nttyACM12 \u5f20\u4f1f-7: Could not open port / Error: 2\n"),
+              std::string::npos);
 }
 
 TEST(Sha256, KnownDigests) {
@@ -583,4 +586,31 @@ TEST(Sha256, KnownDigests) {
         }
         EXPECT_EQ(digest.HexDigest(), c.digest);
     }
+}
+
+TEST(UsbSerialPorts, EachNamesItsUnitBySerialNumberOrUsbPortPath) {
+    auto devices = std::make_shared<SimulatedUsbDevices>();
+    UseUsbDeviceSource(devices);
+    struct Case {
+        const char* name;
+        UsbDeviceRecord device;
+        std::wstring unit;
+    };
+    const std::wstring id = L"USB\\VID_1D6B&PID_0104\\";
+    const std::wstring friendly = L"USB Serial Device (ttyACM0)";
+    for (const Case& c : {
+             Case{"SerialNumber", {L"QVX A", friendly, id + L"QVX-0001", L"1-2"}, L"QVX-0001"},
+             Case{"NoSerialNumber", {L"QVX A", friendly, id + L"6&2a7b&0&2", L"1-2.3"}, L"1-2.3"},
+             Case{"NeitherReadable", {L"QVX A", friendly, std::nullopt, L"1-2"}, L""},
+             Case{"NoLocationEither", {L"QVX A", friendly, id + L"6&2a7b", std::nullopt}, L""},
+             Case{"NotUnderAnyFolder", {L"QVX A", friendly, L"QVX-0001", L"1-2"}, L"1-2"},
+         }) {
+        SCOPED_TRACE(c.name);
+        devices->SetDevices({c.device});
+        const std::vector<UsbSerialPort> ports = ListUsbSerialPorts();
+        ASSERT_EQ(ports.size(), 1u);
+        EXPECT_EQ(ports[0].port, L"ttyACM0");
+        EXPECT_EQ(ports[0].unit, c.unit);
+    }
+    UseUsbDeviceSource(nullptr);
 }

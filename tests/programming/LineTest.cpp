@@ -11,6 +11,7 @@
 #include "support/BusyCores.h"
 #include "support/LoaderTest.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -133,13 +134,13 @@ TEST_F(StaysWithTheLine, TheWorkerStopsByTheCountItWasHandedNotALaterSubstitute)
     const fs::path file = dir.Write("fw.hex", "A\nB\nC\nD\n");
     loaderState.TotalRecords = 2;
     StartedTransfer transfer = StartTransferWorker(WidenAnsi(file.string()), controller.PortName());
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.Opens() == 1; }));
     loaderState.TotalRecords = 1000; // as the window does for its percentage
     controller.Release();
     transfer.thread.join();
     EXPECT_EQ(loaderState.LinesSent.load(), 2u);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
     ASSERT_TRUE(controller.WaitForBytes(4, 2s));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A\nB\n");
 }

@@ -5,6 +5,7 @@
 #include "../../programming/PortChannel.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ public:
         }
         posix_spawn_file_actions_destroy(&actions);
         // Ready once the child runs `sleep` with the port open.
-        for (int i = 0; i < 200 && pid > 0 && !Holds(device); ++i) {
-            std::this_thread::sleep_for(10ms);
+        if (pid > 0) {
+            WaitUntil([&] { return Holds(device); });
         }
     }
     ~OtherHolder() {

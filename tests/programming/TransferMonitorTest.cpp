@@ -5,6 +5,7 @@
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,7 @@ TEST_F(Monitor, EndsAsTheWorkerEndsOrGivesTheTransferUp) {
             EXPECT_EQ(result.linesSent, 60u);
         } else {
             EXPECT_LT(result.linesSent, 60u);
-            for (int i = 0; i < 100 && controller.Closes() < controller.Opens(); ++i) {
-                std::this_thread::sleep_for(10ms);
-            }
-            EXPECT_EQ(controller.Closes(), controller.Opens());
+            EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == controller.Opens(); }));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_P(WireBytes, ControllerReceivesExactlyTheRecords) {
     SimulatedController controller;
     Run(dir.Write(c.fileName, c.content), controller.PortName(), c.total);
     ASSERT_TRUE(controller.WaitForBytes(c.wire.size(), 5s));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), c.wire);
     EXPECT_EQ(loaderState.LinesSent.load(), c.linesSent);
     EXPECT_FALSE(loaderState.TransferActive.load());
@@ -178,7 +179,12 @@ TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
     const fs::path file = dir.Write("fw.hex", content + ";PIC\n");
     auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 700); });
     ASSERT_TRUE(controller.WaitForBytes(20, 5s));
-    std::this_thread::sleep_for(300ms);
+    // At rest once nothing more arrives for a tenth of a second.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::size_t before = controller.Received().size();
+        std::this_thread::sleep_for(100ms);
+        return controller.Received().size() == before;
+    }));
     // The loader stops within a few records of the XOFF, not kilobytes later.
     const std::size_t whileHeld = controller.Received().size();
     EXPECT_LT(whileHeld, 300u);
@@ -202,7 +208,7 @@ TEST_F(Transfer, PortIsClosedAndReopenedAfterRecord4096) {
     }
     Run(dir.Write("fw.hex", content), controller.PortName(), 4100);
     ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), content);
     EXPECT_EQ(controller.Opens(), 2);
     EXPECT_EQ(controller.Closes(), 2);
@@ -229,8 +235,7 @@ TEST_F(Transfer, AGivenUpWorkerLetsGoOfThePortAndNeverTouchesANewerTransfer) {
     controller.Hold();
     const fs::path file = dir.Write("fw.hex", "A\nB\nC\n");
     auto oldWorker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 3); });
-    std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(controller.Opens(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return controller.Opens() == 1; }));
     // The monitor gives up, and a newer transfer begins.
     GiveUpTransfer(loaderState.TransferNumber.load());
     loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
@@ -238,17 +243,15 @@ TEST_F(Transfer, AGivenUpWorkerLetsGoOfThePortAndNeverTouchesANewerTransfer) {
     loaderState.LinesSent = 0;
     loaderState.LastOutcome = TransferOutcome::Running;
     ASSERT_EQ(oldWorker.wait_for(1s), std::future_status::ready);
-    for (int i = 0; i < 100 && controller.Closes() == 0; ++i) {
-        std::this_thread::sleep_for(10ms); // the controller sees the close a little later
-    }
-    EXPECT_EQ(controller.Closes(), 1);
+    // The controller sees the close a little later.
+    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }, 1s));
     EXPECT_TRUE(loaderState.TransferActive.load());
     EXPECT_EQ(loaderState.LinesSent.load(), 0u);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Running);
     EXPECT_TRUE(Boxes().empty());
     // Nothing went out after the give-up, and the port can be used again.
     controller.Release();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "");
     PortChannel again{controller.PortName()};
     ASSERT_TRUE(OpenControllerPort(again));
@@ -263,9 +266,7 @@ TEST_F(Transfer, PacedControllerRebootsOnceTheLoaderHasClosedItsPort) {
     SimulatedController controller(options);
     Run(dir.Write("fw.hex", "A1\nB2\nC3\n;PIC\n"), controller.PortName(), 3);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
-    for (int i = 0; i < 300 && controller.Reboots() == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(WaitUntil([&] { return controller.Reboots() == 1; }));
     EXPECT_EQ(controller.Closes(), 1);
     EXPECT_EQ(controller.Reboots(), 1);
     EXPECT_EQ(controller.Received(), ""); // a rebooted controller starts afresh

@@ -3,6 +3,7 @@
 #include "../../app/LoaderState.h"
 #include "../../discovery/FindController.h"
 #include "../../platform/debug_output.h"
+#include "../support/DiscoveryCases.h"
 #include "FakeUsbDevices.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace {
-
-const std::wstring Missing = ControllerMissingText;
-
-struct DiscoveryCase {
-    const char* name;
-    std::vector<FakeDevice> devices;
-    std::wstring port;
-    bool found;
-};
 
 class RegistryDiscoveryTest : public ::testing::TestWithParam<DiscoveryCase> {
 protected:
@@ -38,40 +30,26 @@ const std::wstring Serial = L"USB Serial Device (COM7)";
 } // namespace
 
 TEST_P(RegistryDiscoveryTest, GivesThePortTextAndWhetherAControllerMatched) {
-    WriteFakeDevices(GetParam().devices);
+    std::vector<FakeDevice> fakes;
+    for (const DiscoveryDevice& device : GetParam().devices) {
+        fakes.push_back({device.description, device.friendlyName});
+    }
+    WriteFakeDevices(fakes);
     loaderState.ControllerFound = !GetParam().found; // every run starts afresh
     EXPECT_EQ(FindController(), GetParam().port);
     EXPECT_EQ(loaderState.ControllerFound, GetParam().found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, RegistryDiscoveryTest,
-    ::testing::Values(
-        DiscoveryCase{"NoDevice", {}, Missing, false},
-        DiscoveryCase{"LowerCase", {{L"qvx boot", Serial}}, Missing, false},
-        DiscoveryCase{"NoBlank", {{L"QVX-Boot", Serial}}, Missing, false},
-        DiscoveryCase{"ExactlyThePrefix", {{L"QVX ", Serial}}, L"COM7", true},
-        DiscoveryCase{"NoDescription", {{std::nullopt, Serial}}, Missing, false},
-        DiscoveryCase{"NotListedWithoutDeviceClass", {{L"QVX A", Serial, false}}, Missing, false},
-        DiscoveryCase{
-            "FirstOfTwoWins",
-            {{L"QVX A", L"USB Serial Device (COM7)"}, {L"QVX B", L"USB Serial Device (COM8)"}},
-            L"COM7",
-            true},
-        DiscoveryCase{"MatchWithoutFriendlyName", {{L"QVX A", std::nullopt}}, L"None found", true},
-        DiscoveryCase{"FriendlyNameAfterOneWithout",
-                      {{L"QVX A", std::nullopt}, {L"QVX B", L"USB Serial Device (COM5)"}},
-                      L"COM5",
-                      true},
-        DiscoveryCase{"NoParenthesis", {{L"QVX A", L"QVX Loader"}}, L"", true},
-        DiscoveryCase{
-            "TwoParentheses", {{L"QVX A", L"Loader (rev B) (COM7)"}}, L"rev B COM7", true},
-        DiscoveryCase{"TwoDigitPort", {{L"QVX A", L"USB Serial Device (COM10)"}}, L"COM10", true},
-        DiscoveryCase{"OtherDevicesFirst",
-                      {{L"Hub", std::nullopt}, {L"Mouse", L"HID"}, {L"QVX A", Serial}},
-                      L"COM7",
-                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, RegistryDiscoveryTest, ::testing::ValuesIn(DiscoveryCases()),
+                         DiscoveryCaseName);
+
+// SetupAPI lists a device only under its device class.
+TEST_F(RegistryDiscoveryTest, DeviceWithoutClassIsNotListed) {
+    WriteFakeDevices({{L"QVX A", Serial, false}});
+    loaderState.ControllerFound = true;
+    EXPECT_EQ(FindController(), std::wstring(ControllerMissingText));
+    EXPECT_FALSE(loaderState.ControllerFound);
+}
 
 TEST_F(RegistryDiscoveryTest, WritesOneDebuggerLinePerFoundController) {
     WriteFakeDevices({{L"Hub", L"Hub (x)"}, {L"QVX A", Serial}});
