@@ -350,7 +350,7 @@ reports=()
 for ((round = 1; round <= unplug_rounds; round++)); do
     rm -f $scratch/sender.end
     { "$build/qvx-flash" send --port ttyACM0 $scratch/long.hex >$scratch/unplug.out 2>&1
-      echo "$? $(uptime_now)" >$scratch/sender.end; } &
+      echo "$? $(uptime_now)" >$scratch/sender.ended && mv $scratch/sender.ended $scratch/sender.end; } &
     sender=$!
     wait_for_taken $(($(far_side_taken) + 2000 + RANDOM % 40000)) 300
     echo "" >"$gadget/UDC"
@@ -460,5 +460,6 @@ for ((n = 0; n < gadgets; n++)); do unplug $n; done
 
 . "$(dirname "${BASH_SOURCE[0]}")/station.sh"
 
+dmesg >"$results/dmesg.log" # the kernel's side of any failure above
 echo "usb-vm checks: $failures failed"
 exit $((failures > 0))

@@ -144,7 +144,8 @@ for ((n = 0; n < gadgets; n++)); do bind_gadget $n; done
 wait_for_station $station 300
 for ((n = 0; n < gadgets; n++)); do unbind_gadget $n; done
 close_binds
-problems=$(check_station_log $scratch/station.log $scratch/station.hex)
+check_station_log $scratch/station.log $scratch/station.hex >$scratch/problems
+problems=$(cat $scratch/problems)
 sed 's/^/    | /' $scratch/station.out | grep -v 'Line #' | tail -n 6
 if [[ $station_status == 0 && -z $problems && $complete_lines == "$gadgets" ]] &&
     grep -q "$gadgets complete, 0 failed" $scratch/station.out; then
@@ -180,7 +181,8 @@ done
 wait_for_station $station 60
 for ((n = 0; n < gadgets; n++)); do [[ -n ${bound_since[n]} ]] && unbind_gadget $n; done
 close_binds
-problems=$(check_station_log $scratch/soak.log $scratch/station.hex)
+check_station_log $scratch/soak.log $scratch/station.hex >$scratch/problems
+problems=$(cat $scratch/problems)
 soak_seconds=$(echo "$(uptime_now) - $soak_started" | bc)
 lines=$(wc -l <$scratch/soak.log)
 summary=$(grep -E '^[0-9]+ complete, [0-9]+ failed' $scratch/soak.out | tail -n 1)
