@@ -23,7 +23,7 @@ fi
 build_dir=$(realpath "${1:-${BUILD_DIR:-build}}")
 vm_dir=$build_dir/usb-vm
 results=$vm_dir/results
-boot_timeout=${USB_VM_TIMEOUT:-900}
+boot_timeout=${USB_VM_TIMEOUT:-$((900 + soak_transfers * 10))}
 
 fail() {
     echo "usb-vm: $*" >&2

@@ -91,11 +91,8 @@ check_station_log() {
         ended_s=$(date -d "$ended" +%s.%N 2>/dev/null) || { echo "$line: ended unreadable"; continue; }
         # The latest bind of this gadget that began before the transfer (a second of
         # slack for a log that keeps whole seconds).
-        k=""
-        while read -r g bind bind_port bound unbound; do
-            [[ $g == "$n" ]] || continue
-            (($(echo "$bound <= $started_s + 1" | bc))) && { k=$bind; found_port=$bind_port; found_unbound=$unbound; }
-        done <$binds_file
+        read -r k found_port found_unbound < <(awk -v n="$n" -v t="$started_s" \
+            '$1 == n && $4 <= t + 1 { k = $2; p = $3; u = $5 } END { print k, p, u }' $binds_file)
         [[ -n $k ]] || { echo "$line: began before any bind of its gadget"; continue; }
         [[ " $seen " != *" $n.$k "* ]] || echo "$line: a second transfer in bind $k"
         seen+=" $n.$k"
@@ -158,10 +155,11 @@ fi
 
 # --- the soak ---------------------------------------------------------------------------
 
-# Gadgets are bound and unbound at random moments, a few seconds apart, while the station
-# programs each as it comes back, until it has ended $soak_transfers transfers.
+# Gadgets are bound and unbound at random moments, up to two seconds apart (a transfer
+# takes a few), while the station programs each as it comes back, until it has ended
+# $soak_transfers transfers.
 : >$binds_file
-soak_limit=$((soak_transfers * 20 + 300))
+soak_limit=$((soak_transfers * 8 + 120))
 "$build/qvx-flash" station $scratch/station.hex --again --count "$soak_transfers" \
     --log $scratch/soak.log >$scratch/soak.out 2>&1 &
 station=$!
@@ -176,7 +174,11 @@ while kill -0 $station 2>/dev/null &&
         bind_gadget $n || echo "    gadget $n: no port within 10 s of its bind"
         binds_made=$((binds_made + 1))
     fi
-    sleep "$((RANDOM % 4)).$((RANDOM % 10))"
+    sleep "$((RANDOM % 2)).$((RANDOM % 10))"
+    if ((binds_made % 8 == 0)); then
+        echo "    [$(clock)] soak: $(wc -l <$scratch/soak.log 2>/dev/null || echo 0) transfers ended," \
+            "$binds_made binds"
+    fi
 done
 wait_for_station $station 60
 for ((n = 0; n < gadgets; n++)); do [[ -n ${bound_since[n]} ]] && unbind_gadget $n; done
@@ -186,7 +188,8 @@ problems=$(cat $scratch/problems)
 soak_seconds=$(echo "$(uptime_now) - $soak_started" | bc)
 lines=$(wc -l <$scratch/soak.log)
 summary=$(grep -E '^[0-9]+ complete, [0-9]+ failed' $scratch/soak.out | tail -n 1)
-echo "    $lines transfers over $binds_made binds in $soak_seconds s: $summary;" \
+echo "    $lines transfers over $binds_made binds in $soak_seconds s: $complete_lines complete," \
+    "$failed_lines failed (the station says \"$summary\");" \
     "slowest failure $slowest_failure s after its unbind; counted beyond what arrived:" \
     "at most $over_counted records"
 if [[ ($station_status == 0 || $station_status == 1) && -z $problems &&
