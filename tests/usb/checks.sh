@@ -210,6 +210,10 @@ ask_far_side_of() {
 stop_far_side_of() {
     local n=$1
     exec {far_in[n]}>&- {far_out[n]}<&-
+    if ! wait_for "! kill -0 ${far_pid[n]} 2>/dev/null" 100; then
+        fail "the simulated controller on $(gs_of $n) did not stop within 10 s: killed"
+        kill -9 "${far_pid[n]}"
+    fi
     wait "${far_pid[n]}"
 }
 # The first gadget's far side, which the single-controller checks use.
