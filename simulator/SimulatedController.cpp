@@ -21,6 +21,22 @@ constexpr double TransportDelay = 0.030;
 constexpr char Xon = 0x11;
 constexpr char Xoff = 0x13;
 
+// Until the loader sets its own line settings, the line must not echo what this side
+// sends back to it; a controller that talks as the port opens leaves the system's first
+// settings, echo on, as a freshly plugged device's port has them.
+void SetLine(int fd, bool raw, bool pseudoTerminal) {
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    if (raw) {
+        ::cfmakeraw(&tio);
+    }
+    if (pseudoTerminal) {
+        ::cfsetospeed(&tio, B1200);
+        ::cfsetispeed(&tio, B1200);
+    }
+    ::tcsetattr(fd, TCSANOW, &tio);
+}
+
 unsigned BaudOf(speed_t speed) {
     switch (speed) {
     case B1200:
@@ -51,18 +67,7 @@ SimulatedController::SimulatedController(Options opts) : options(opts) {
     } else {
         OpenDevice();
     }
-    // Until the loader sets its own line settings, the line must not echo what this
-    // side sends back to it.
-    termios tio{};
-    ::tcgetattr(lineFd, &tio);
-    if (options.talkWhenOpenedBytes == 0) {
-        ::cfmakeraw(&tio);
-    }
-    if (options.device.empty()) {
-        ::cfsetospeed(&tio, B1200);
-        ::cfsetispeed(&tio, B1200);
-    }
-    ::tcsetattr(lineFd, TCSANOW, &tio);
+    SetLine(lineFd, options.talkWhenOpenedBytes == 0, options.device.empty());
     watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(watch, devicePath.c_str(), IN_OPEN | IN_CLOSE);
     int pipeFds[2];
@@ -91,6 +96,38 @@ void SimulatedController::OpenDevice() {
         throw std::runtime_error("cannot open " + options.device);
     }
     devicePath = options.device;
+}
+
+// The device hung up. Bytes that reach a gadget's port while nobody holds it open are
+// dropped, so the next bind finds it open again at once.
+bool SimulatedController::OpenForNextBind() {
+    {
+        std::lock_guard lock(mutex);
+        ::close(lineFd);
+        lineFd = -1;
+        if (!options.reopenAfterHangUp) {
+            hungUp = true;
+        }
+    }
+    arrived.notify_all();
+    if (!options.reopenAfterHangUp) {
+        return false;
+    }
+    while (!stopping) {
+        const int fd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            SetLine(fd, true, false);
+            std::lock_guard lock(mutex);
+            lineFd = fd;
+            endedBinds.push_back(std::move(received));
+            received.clear();
+            buffered = 0;
+            sentXoff = false;
+            return true;
+        }
+        ::usleep(10'000);
+    }
+    return false;
 }
 
 std::wstring SimulatedController::PortName() const {
@@ -138,6 +175,18 @@ void SimulatedController::HangUp() {
         lineFd = -1;
         hungUp = true;
     }
+}
+
+bool SimulatedController::HungUp() const {
+    std::lock_guard lock(mutex);
+    return hungUp;
+}
+
+std::vector<std::string> SimulatedController::ReceivedByBind() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> binds = endedBinds;
+    binds.push_back(received);
+    return binds;
 }
 
 std::size_t SimulatedController::BytesTaken() const {
@@ -280,6 +329,14 @@ void SimulatedController::Run() {
         pollfd fds[3] = {
             {wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, short(wantInput ? POLLIN : 0), 0}};
         ::poll(fds, 3, paced || draining ? 1 : 50);
+        if (!options.device.empty() && (fds[2].revents & (POLLHUP | POLLERR)) != 0) {
+            // A device's line hangs up only when it goes away; a hung-up descriptor
+            // would otherwise read as ready for ever.
+            if (!OpenForNextBind()) {
+                break;
+            }
+            continue;
+        }
         if ((fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
             // The port is closed on the loader's side: nothing to read until it opens again.
             ::usleep(1000);
