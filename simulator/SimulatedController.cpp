@@ -114,6 +114,9 @@ bool SimulatedController::OpenForNextBind() {
         return false;
     }
     while (!stopping) {
+        // A gadget that is not bound opens at once and hangs up again at once: without a
+        // pause this real-time thread would spin and starve the rest of the machine.
+        ::usleep(10'000);
         const int fd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
             SetLine(fd, true, false);
@@ -125,7 +128,6 @@ bool SimulatedController::OpenForNextBind() {
             sentXoff = false;
             return true;
         }
-        ::usleep(10'000);
     }
     return false;
 }

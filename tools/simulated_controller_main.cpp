@@ -109,5 +109,9 @@ int main(int argc, char** argv) {
     if (holdAfter.joinable()) {
         holdAfter.join();
     }
-    return 0;
+    // Everything worth keeping was asked for while the input was open. Over a USB gadget
+    // that has gone away the reader's last close has been seen to hang, so the process
+    // ends here and lets the system close the port.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
