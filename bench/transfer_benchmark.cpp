@@ -12,19 +12,15 @@
 #include "../programming/TransferWorker.h"
 #include "../simulator/SimulatedController.h"
 #include "../tests/support/BusyCores.h"
+#include "TransferSetup.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -32,71 +28,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<std::string> MakeRecords(std::size_t count) {
-    std::vector<std::string> records;
-    for (std::size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D2190140",
-                      (i * 16) % 0x10000);
-        records.emplace_back(line);
-    }
-    return records;
-}
-
-std::string WriteFile(const std::vector<std::string>& records, std::string* wire) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "transfer-benchmark.hex").string();
-    std::ofstream out(path, std::ios::binary);
-    for (const std::string& r : records) {
-        out << r << '\n';
-        *wire += r + '\n';
-    }
-    out << ";PIC18F4550\n";
-    return path;
-}
-
-double RunWorker(const std::string& path, SimulatedController& controller, std::size_t records,
-                 std::size_t wireBytes) {
-    loaderState.TotalRecords = static_cast<std::uint32_t>(records);
-    loaderState.LinesSent = 0;
-    loaderState.TransferActive = true;
-    loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
-    const auto start = Clock::now();
-    TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load(),
-                   static_cast<std::uint32_t>(records));
-    if (!controller.WaitForBytes(wireBytes, 600s)) {
-        std::fprintf(stderr, "the controller did not receive everything\n");
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 int Throughput(std::size_t count) {
-    std::string wire;
-    const auto records = MakeRecords(count);
-    const std::string path = WriteFile(records, &wire);
+    const auto records = bench::MakeRecords(count);
+    const std::string path = bench::WriteLineFile(records, "transfer-benchmark.hex");
 
     SimulatedController forWorker;
-    const double worker = RunWorker(path, forWorker, count, wire.size());
+    const auto workerStart = Clock::now();
+    if (!bench::SendWithWorker(path, forWorker.PortName(), count, forWorker)) {
+        std::fprintf(stderr, "transfer-benchmark: the worker's transfer failed\n");
+        return 1;
+    }
+    const double worker = std::chrono::duration<double>(Clock::now() - workerStart).count();
 
     SimulatedController forLoop;
-    const int fd = ::open(forLoop.DevicePath().c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    ::tcgetattr(fd, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-    const auto start = Clock::now();
-    for (const std::string& r : records) {
-        const std::string line = r + '\n';
-        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            return 1;
-        }
+    const auto loopStart = Clock::now();
+    if (!bench::SendWithPlainWrites(forLoop.DevicePath(), records, forLoop)) {
+        std::fprintf(stderr, "transfer-benchmark: the plain write loop failed\n");
+        return 1;
     }
-    forLoop.WaitForBytes(wire.size(), 600s);
-    const double loop = std::chrono::duration<double>(Clock::now() - start).count();
-    ::close(fd);
+    const double loop = std::chrono::duration<double>(Clock::now() - loopStart).count();
 
-    std::printf("records:                 %zu (%zu bytes)\n", count, wire.size());
+    std::printf("records:                 %zu (%zu bytes)\n", count, count * bench::RecordBytes);
     std::printf("loader (TransferWorker): %.0f records/s\n", count / worker);
     std::printf("plain write loop:        %.0f records/s\n", count / loop);
     std::printf("loader time / loop time: %.2f\n", worker / loop);
@@ -106,9 +58,9 @@ int Throughput(std::size_t count) {
 // Sends `count` records to a controller behind a 9600-baud line and reports how busy the
 // line was and how far the count ran ahead of what the controller had taken.
 int Link(std::size_t count, bool busy) {
-    std::string wire;
-    const auto records = MakeRecords(count);
-    const std::string path = WriteFile(records, &wire);
+    const auto records = bench::MakeRecords(count);
+    const std::string wire = bench::WireBytes(records);
+    const std::string path = bench::WriteLineFile(records, "transfer-benchmark.hex");
     SimulatedController::Options options;
     options.lineBytesPerSecond = 960;
     options.receiveBufferBytes = 512;
@@ -119,7 +71,7 @@ int Link(std::size_t count, bool busy) {
     std::atomic<long> largestLead{0};
     std::size_t countedBytes = 0;
     SetDebugOutputHook([&](const std::wstring&) {
-        countedBytes += records[0].size() + 1;
+        countedBytes += bench::RecordBytes;
         const long lead =
             static_cast<long>(countedBytes) - static_cast<long>(controller.BytesTaken());
         largestLead = std::max(largestLead.load(), lead);
@@ -128,13 +80,8 @@ int Link(std::size_t count, bool busy) {
     if (busy) {
         otherWork = std::make_unique<BusyCores>();
     }
-    loaderState.LinesSent = 0;
-    loaderState.TransferActive = true;
-    loaderState.TransferNumber = loaderState.TransferNumber.load() + 1;
-    std::thread worker([&] {
-        TransferWorker(WidenAnsi(path), controller.PortName(), loaderState.TransferNumber.load(),
-                       static_cast<std::uint32_t>(records.size()));
-    });
+    loaderState.TotalRecords = static_cast<std::uint32_t>(records.size());
+    std::thread worker = StartTransferWorker(WidenAnsi(path), controller.PortName()).thread;
     controller.WaitForBytes(1, 60s);
     const auto first = Clock::now();
     const bool all = controller.WaitForBytes(wire.size(), 600s);
@@ -150,7 +97,7 @@ int Link(std::size_t count, bool busy) {
     std::printf("  time on the line:      %.2f s (a busy line needs %.2f s)\n", onTheLink, needed);
     std::printf("  line busy:             %.1f %%\n", 100.0 * needed / onTheLink);
     std::printf("  largest lead:          %ld bytes (one record is %zu bytes)\n",
-                largestLead.load(), records[0].size() + 1);
+                largestLead.load(), bench::RecordBytes);
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "FirmwareFileCheck.h"
-#include "PortArgument.h"
+#include "../platform/port_argument.h"
 #include "ProgressLine.h"
 #include "version.h"
 

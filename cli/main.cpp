@@ -1,15 +1,15 @@
 // qvx-flash: flashes a Velkar controller from a terminal, with the real USB device list
 // and real serial ports.
-#include "../platform/linux/sysfs_usb_devices.h"
-#include "../platform/text.h"
+#include "../platform/terminal_program.h"
 #include "FlashCommand.h"
 
-#include <csignal>
+#include <cstdio>
 
 int main(int argc, char** argv) {
-    // A closed output (a pipe into head) must never end a transfer.
-    std::signal(SIGPIPE, SIG_IGN);
-    UseUserLocale();
-    UseUsbDeviceSource(std::make_shared<SysfsUsbDevices>("/sys"));
-    return RunFlashCommand(argc, argv, stdout, stderr);
+    const std::vector<std::string> arguments = StartTerminalProgram(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    return RunFlashCommand(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
 }

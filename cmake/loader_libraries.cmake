@@ -1,7 +1,7 @@
 # The loader's own libraries, the same in the Linux and the Windows build. Each build
 # first declares its platform layer: velkar_platform_core (what needs no windows) and
 # velkar_platform (windows and dialogs over it); the Windows build has one library for
-# both. The terminal tool's platform-specific sources and its main are each build's own.
+# both.
 
 add_library(loader_state STATIC app/LoaderState.cpp app/StatusFontOwner.cpp app/Progress.cpp)
 target_link_libraries(loader_state PUBLIC velkar_platform_core)
@@ -40,6 +40,7 @@ target_include_directories(loader_app PRIVATE ${VELKAR_GENERATED_DIR})
 add_library(loader_cli STATIC
     cli/FlashCommand.cpp
     cli/CommandOutput.cpp
+    cli/FirmwareFileCheck.cpp
     cli/JsonOutput.cpp
     cli/ListCommand.cpp
     cli/ScanCommand.cpp

@@ -7,5 +7,4 @@ add_executable(simulated-controller EXCLUDE_FROM_ALL tools/simulated_controller_
 target_link_libraries(simulated-controller PRIVATE simulated_controller)
 
 add_executable(usb-transfer-benchmark EXCLUDE_FROM_ALL bench/usb_transfer_benchmark.cpp)
-target_link_libraries(usb-transfer-benchmark PRIVATE loader_programming velkar_platform_terminal
-    simulated_controller)
+target_link_libraries(usb-transfer-benchmark PRIVATE transfer_benchmark_setup)

@@ -1,4 +1,4 @@
-# The native Windows programs: the same Parts over platform/win32 (raw Win32, SetupAPI,
+# The native Windows programs: the same loader over platform/win32 (raw Win32, SetupAPI,
 # the system's COM ports), cross-built with cmake/mingw-w64-x86_64.cmake by
 # scripts/windows.sh, and their tests, which run under Wine.
 enable_language(RC)
@@ -10,10 +10,20 @@ add_library(velkar_platform STATIC
     platform/stall_clock.cpp
     platform/utf8.cpp
     platform/message_map.cpp
+    platform/resource_module.cpp
+    platform/device_context.cpp
+    platform/font.cpp
+    platform/application.cpp
+    platform/dialog.cpp
+    platform/file_dialog.cpp
     platform/win32/text.cpp
     platform/win32/path_name.cpp
     platform/win32/command_line.cpp
     platform/win32/console_output.cpp
+    platform/win32/terminal_program.cpp
+    platform/win32/port_argument.cpp
+    platform/win32/file_check.cpp
+    platform/win32/system_error_text.cpp
     platform/win32/whole_file_writer.cpp
     platform/win32/serial_write.cpp
     platform/win32/port_access.cpp
@@ -21,6 +31,7 @@ add_library(velkar_platform STATIC
     platform/win32/process.cpp
     platform/win32/append_file.cpp
     platform/win32/debug_output.cpp
+    platform/message_box.cpp
     platform/win32/message_box.cpp
     platform/win32/file_dialog.cpp
     platform/win32/window_wait.cpp
@@ -57,15 +68,13 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${VELKAR_GENERATED
 add_executable(qvx-bootloader WIN32 app/win32/main_loader.cpp app/win32/qvx-bootloader.rc)
 target_link_libraries(qvx-bootloader PRIVATE loader_app)
 
-# What tells a port or a firmware file apart is the system's own (cli/win32/); the
-# terminal and its stop signals come through a few POSIX names (platform/win32/posix/).
-target_sources(loader_cli PRIVATE cli/win32/PortArgument.cpp cli/win32/FirmwareFileCheck.cpp)
+# The terminal and its stop signals come through a few POSIX names (platform/win32/posix/).
 target_include_directories(loader_cli PRIVATE platform/win32/posix)
 # CLI11 is headers only: Debian's copy serves this build too, without the rest of /usr/include.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
 file(CREATE_LINK /usr/include/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
 target_include_directories(loader_cli SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/cli11)
-add_executable(qvx-flash cli/win32/main.cpp app/win32/qvx-flash.rc)
+add_executable(qvx-flash cli/main.cpp app/win32/qvx-flash.rc)
 target_link_libraries(qvx-flash PRIVATE loader_cli)
 
 include(cmake/win32_tests.cmake)

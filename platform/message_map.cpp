@@ -24,3 +24,23 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, WPARAM wParam)
     }
     return nullptr;
 }
+
+// A message goes to the first entry of the map that handles it, else to the window's
+// default handling; a handler's Default() passes on the message it is handling.
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const MessageMapEntry* entry = FindMessageEntry(message, wParam)) {
+        messageStack.push_back({message, wParam, lParam});
+        const LRESULT result = entry->call(*this, wParam, lParam);
+        messageStack.pop_back();
+        return result;
+    }
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() {
+    if (messageStack.empty()) {
+        return 0;
+    }
+    const CurrentMessage current = messageStack.back();
+    return DefWindowProc(current.message, current.wParam, current.lParam);
+}

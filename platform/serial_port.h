@@ -65,7 +65,8 @@ BOOL SetCommState(HANDLE port, const DCB* settings);
 // that the driver takes no byte of returns at once with the short count.
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                void* overlapped);
-// Lets what was written leave the driver, then closes the port.
+// Lets what was written leave the driver, then closes the port. FALSE when the port
+// hung up before what was written had surely arrived (it is closed all the same).
 BOOL CloseHandle(HANDLE port);
 #endif
 

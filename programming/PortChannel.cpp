@@ -77,7 +77,8 @@ bool OpenControllerPort(PortChannel& channel, const std::function<void()>& befor
     return true;
 }
 
-void CloseControllerPort(PortChannel& channel) {
-    CloseHandle(channel.PortHandle);
+bool CloseControllerPort(PortChannel& channel) {
+    const bool delivered = CloseHandle(channel.PortHandle) != FALSE;
     channel.PortOpen = false;
+    return delivered;
 }

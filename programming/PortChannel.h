@@ -18,4 +18,5 @@ struct PortChannel {
 // `beforeReport`, when given, runs once the open has failed, before its message is
 // shown and waited on.
 bool OpenControllerPort(PortChannel& channel, const std::function<void()>& beforeReport = {});
-void CloseControllerPort(PortChannel& channel);
+// False when the port hung up before what was written had surely arrived.
+bool CloseControllerPort(PortChannel& channel);

@@ -115,6 +115,20 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
     // A failure ends the transfer before its message is shown: nobody waits on an open
     // message box to learn that the transfer is over.
     const auto endAsFailed = [&shared] { shared.End(TransferOutcome::Failed, true); };
+    // A worker that was given up stops quietly: its transfer has ended.
+    const auto sendFailed = [&] {
+        if (shared.Current()) {
+            failure = Message(L"Error: %d\nTrying to send file to USB device on: %s",
+                              static_cast<int>(GetLastError()), portName.c_str());
+        }
+        failed = true;
+    };
+    // A port that hung up before it was closed may have lost what was on its way.
+    const auto closePort = [&] {
+        if (!CloseControllerPort(channel) && !failed) {
+            sendFailed();
+        }
+    };
 
     while (recordRead && shared.Active()) {
         record[length] = '\n';
@@ -133,12 +147,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
                 DWORD now = 0;
                 if (WriteFile(channel.PortHandle, record + written, recordLength - written, &now,
                               nullptr) == FALSE) {
-                    // A worker that was given up stops quietly: its transfer has ended.
-                    if (shared.Current()) {
-                        failure = Message(L"Error: %d\nTrying to send file to USB device on: %s",
-                                          static_cast<int>(GetLastError()), portName.c_str());
-                    }
-                    failed = true;
+                    sendFailed();
                     break;
                 }
                 if (now == 0) {
@@ -167,7 +176,10 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
         OutputDebugStringW(trace);
 
         if (sent % RecordsBetweenReopens == 0) {
-            CloseControllerPort(channel);
+            closePort();
+            if (failed) {
+                break;
+            }
         }
         if (sent >= totalRecords) {
             stoppedByCount = true;
@@ -177,7 +189,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
     }
 
     if (channel.PortOpen) {
-        CloseControllerPort(channel);
+        closePort();
     }
     // A read that failed ends the transfer as a failure that names the file and why.
     const int readError = source.ReadError();

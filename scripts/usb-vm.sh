@@ -7,22 +7,30 @@
 # guest (tests/usb/checks.sh).
 #
 # Needs root (to install packages) and a build (scripts/setup.sh). No KVM is needed.
-# Usage: scripts/usb-vm.sh [BUILD_DIR]
+# Usage: scripts/usb-vm.sh [--soak TRANSFERS] [BUILD_DIR]
+#   --soak: transfers in the soak, in which gadgets are unbound and bound again at random
+#           moments (default 50).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 root_dir=$(pwd)
+soak_transfers=50
+if [[ ${1:-} == --soak ]]; then
+    [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || { echo "usb-vm: --soak needs a number of transfers" >&2; exit 2; }
+    soak_transfers=$2
+    shift 2
+fi
 build_dir=$(realpath "${1:-${BUILD_DIR:-build}}")
 vm_dir=$build_dir/usb-vm
 results=$vm_dir/results
-boot_timeout=${USB_VM_TIMEOUT:-900}
+boot_timeout=${USB_VM_TIMEOUT:-$((900 + soak_transfers * 10))}
 
 fail() {
     echo "usb-vm: $*" >&2
     exit 1
 }
 
-packages=(qemu-system-x86 busybox-static cpio)
+packages=(qemu-system-x86 busybox-static cpio jq)
 install_missing_packages "${packages[@]}"
 [[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 [[ -f $build_dir/build.ninja ]] || fail "no build in $build_dir: run bash scripts/setup.sh first"
@@ -87,7 +95,7 @@ for path in "${load_order[@]}"; do
     cp "$modules_root/$path" "$initramfs_dir/lib/modules/$release/$path"
     options=""
     # A full-speed bus, with the 64-byte packets of a small controller.
-    [[ $path == */dummy_hcd.ko ]] && options=" is_high_speed=0"
+    [[ $path == */dummy_hcd.ko ]] && options=" is_high_speed=0 num=4"
     echo "/lib/modules/$release/$path$options" >>"$initramfs_dir/modules"
 done
 # What the guest runs once it has entered this machine's root.
@@ -95,6 +103,7 @@ cat >"$initramfs_dir/run.conf" <<EOF
 ROOT_DIR=$root_dir
 BUILD_DIR=$build_dir
 RESULTS=$results
+SOAK_TRANSFERS=$soak_transfers
 EOF
 (cd "$initramfs_dir" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"
 

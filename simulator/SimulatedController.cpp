@@ -21,6 +21,22 @@ constexpr double TransportDelay = 0.030;
 constexpr char Xon = 0x11;
 constexpr char Xoff = 0x13;
 
+// Until the loader sets its own line settings, the line must not echo what this side
+// sends back to it; a controller that talks as the port opens leaves the system's first
+// settings, echo on, as a freshly plugged device's port has them.
+void SetLine(int fd, bool raw, bool pseudoTerminal) {
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    if (raw) {
+        ::cfmakeraw(&tio);
+    }
+    if (pseudoTerminal) {
+        ::cfsetospeed(&tio, B1200);
+        ::cfsetispeed(&tio, B1200);
+    }
+    ::tcsetattr(fd, TCSANOW, &tio);
+}
+
 unsigned BaudOf(speed_t speed) {
     switch (speed) {
     case B1200:
@@ -43,26 +59,15 @@ SimulatedController::SimulatedController() : SimulatedController(Options{}) {}
 
 SimulatedController::SimulatedController(Options opts) : options(opts) {
     if (options.device.empty()) {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        lineFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (lineFd < 0 || ::grantpt(lineFd) != 0 || ::unlockpt(lineFd) != 0) {
             throw std::runtime_error("no pseudo-terminal");
         }
-        devicePath = ::ptsname(master);
+        devicePath = ::ptsname(lineFd);
     } else {
         OpenDevice();
     }
-    // Until the loader sets its own line settings, the line must not echo what this
-    // side sends back to it.
-    termios tio{};
-    ::tcgetattr(master, &tio);
-    if (options.talkWhenOpenedBytes == 0) {
-        ::cfmakeraw(&tio);
-    }
-    if (options.device.empty()) {
-        ::cfsetospeed(&tio, B1200);
-        ::cfsetispeed(&tio, B1200);
-    }
-    ::tcsetattr(master, TCSANOW, &tio);
+    SetLine(lineFd, options.talkWhenOpenedBytes == 0, options.device.empty());
     watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(watch, devicePath.c_str(), IN_OPEN | IN_CLOSE);
     int pipeFds[2];
@@ -86,11 +91,43 @@ SimulatedController::~SimulatedController() {
 }
 
 void SimulatedController::OpenDevice() {
-    master = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) {
+    lineFd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (lineFd < 0) {
         throw std::runtime_error("cannot open " + options.device);
     }
     devicePath = options.device;
+}
+
+// The device hung up. Bytes that reach a gadget's port while nobody holds it open are
+// dropped, so the next bind finds it open again at once.
+bool SimulatedController::OpenForNextBind() {
+    {
+        std::lock_guard lock(mutex);
+        ::close(lineFd);
+        lineFd = -1;
+        if (!options.reopenAfterHangUp) {
+            hungUp = true;
+        }
+    }
+    arrived.notify_all();
+    if (!options.reopenAfterHangUp) {
+        return false;
+    }
+    while (!stopping) {
+        const int fd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            SetLine(fd, true, false);
+            std::lock_guard lock(mutex);
+            lineFd = fd;
+            endedBinds.push_back(std::move(received));
+            received.clear();
+            buffered = 0;
+            sentXoff = false;
+            return true;
+        }
+        ::usleep(10'000);
+    }
+    return false;
 }
 
 std::wstring SimulatedController::PortName() const {
@@ -102,8 +139,8 @@ std::wstring SimulatedController::PortName() const {
 
 void SimulatedController::WriteControl(char c) {
     std::lock_guard lock(mutex);
-    if (master >= 0) {
-        (void)!::write(master, &c, 1);
+    if (lineFd >= 0) {
+        (void)!::write(lineFd, &c, 1);
     }
 }
 
@@ -116,16 +153,16 @@ void SimulatedController::Release() {
 
 void SimulatedController::Send(const std::string& bytes) {
     std::lock_guard lock(mutex);
-    if (master >= 0) {
-        (void)!::write(master, bytes.data(), bytes.size());
+    if (lineFd >= 0) {
+        (void)!::write(lineFd, bytes.data(), bytes.size());
     }
 }
 
 // Lines of text, none of them XON or XOFF, that a controller might say at start-up.
 void SimulatedController::Talk() {
     std::string text;
-    for (int line = 0; text.size() < options.talkWhenOpenedBytes; ++line) {
-        text += "controller says " + std::to_string(line) + "\n";
+    for (int number = 0; text.size() < options.talkWhenOpenedBytes; ++number) {
+        text += "controller says " + std::to_string(number) + "\n";
     }
     text.resize(options.talkWhenOpenedBytes);
     Send(text);
@@ -133,20 +170,32 @@ void SimulatedController::Talk() {
 
 void SimulatedController::HangUp() {
     std::lock_guard lock(mutex);
-    if (master >= 0) {
-        ::close(master);
-        master = -1;
+    if (lineFd >= 0) {
+        ::close(lineFd);
+        lineFd = -1;
         hungUp = true;
     }
 }
 
+bool SimulatedController::HungUp() const {
+    std::lock_guard lock(mutex);
+    return hungUp;
+}
+
+std::vector<std::string> SimulatedController::ReceivedByBind() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> binds = endedBinds;
+    binds.push_back(received);
+    return binds;
+}
+
 std::size_t SimulatedController::BytesTaken() const {
     std::lock_guard lock(mutex);
-    if (options.lineBytesPerSecond <= 0 || master < 0) {
+    if (options.lineBytesPerSecond <= 0 || lineFd < 0) {
         return taken.load();
     }
     int waiting = 0;
-    ::ioctl(master, FIONREAD, &waiting);
+    ::ioctl(lineFd, FIONREAD, &waiting);
     const double since =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - lineCountedAt).count();
     const double carried = std::max(0.0, lineCredit + since * options.lineBytesPerSecond);
@@ -259,117 +308,135 @@ void SimulatedController::Run() {
     const bool paced = options.lineBytesPerSecond > 0;
     const bool draining = options.receiveBufferBytes > 0;
     drainedUntil = Clock::now();
-    bool firstByteOfOpen = false;
-    bool rebootPending = false;
-    auto last = Clock::now();
-    char bytes[4096];
+    lastPass = Clock::now();
 
     while (!stopping) {
         int fd;
         {
             std::lock_guard lock(mutex);
-            fd = master;
+            fd = lineFd;
         }
         if (fd < 0) {
             break;
         }
-        timespec cpu{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
-
-        const auto now = Clock::now();
-        const double elapsed = std::chrono::duration<double>(now - last).count();
-        last = now;
-        int waiting = 0;
-        ::ioctl(fd, FIONREAD, &waiting);
-        double credit = 0;
-        if (paced) {
-            std::lock_guard lock(mutex);
-            lineCredit += elapsed * options.lineBytesPerSecond;
-            if (waiting == 0) {
-                // An idle line saves up no time, beyond what covers the terminal's own
-                // delay in passing on bytes that were already written.
-                lineCredit = std::min(lineCredit, options.lineBytesPerSecond * TransportDelay);
-            } else {
-                lineBusySeconds = lineBusySeconds.load() + elapsed;
-            }
-            lineCountedAt = now;
-            credit = lineCredit;
-        }
+        CountCpuTime();
         // Read only what the line has had the time to carry; the rest waits in the
         // terminal, as it would in the sender's driver.
         const std::size_t room =
-            paced ? std::min(sizeof bytes, static_cast<std::size_t>(credit)) : sizeof bytes;
+            paced ? std::min(ReadChunkBytes, static_cast<std::size_t>(CountLineTime(fd)))
+                  : ReadChunkBytes;
         const bool wantInput = room > 0;
         pollfd fds[3] = {
             {wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, short(wantInput ? POLLIN : 0), 0}};
-        int timeout = paced || draining ? 1 : 50;
-        ::poll(fds, 3, timeout);
+        ::poll(fds, 3, paced || draining ? 1 : 50);
+        if (!options.device.empty() && (fds[2].revents & (POLLHUP | POLLERR)) != 0) {
+            // A device's line hangs up only when it goes away; a hung-up descriptor
+            // would otherwise read as ready for ever.
+            if (!OpenForNextBind()) {
+                break;
+            }
+            continue;
+        }
         if ((fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
             // The port is closed on the loader's side: nothing to read until it opens again.
             ::usleep(1000);
         }
-
         if (fds[1].revents & POLLIN) {
-            alignas(inotify_event) char events[1024];
-            const ssize_t n = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->mask & IN_OPEN) {
-                    ++opens;
-                    closedAndAllRead = false;
-                    firstByteOfOpen = true;
-                    if (options.talkWhenOpenedBytes > 0) {
-                        // A device learns of the open a USB frame or more later. This
-                        // thread may run at real-time priority and preempt the opening
-                        // thread, which on a busy machine may then wait some milliseconds
-                        // for its turn; the loader's search for other holders of the port
-                        // takes longer than this wait.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(8));
-                        Talk();
-                    }
-                }
-                if (event->mask & IN_CLOSE) {
-                    ++closes;
-                    rebootPending = options.rebootWhenClosed;
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
+            CountOpensAndCloses();
         }
-
         if (wantInput && (fds[2].revents & POLLIN)) {
-            const ssize_t n = ::read(fd, bytes, room);
-            if (n > 0) {
-                if (firstByteOfOpen) {
-                    termios tio{};
-                    ::tcgetattr(fd, &tio);
-                    lastBaud = BaudOf(::cfgetospeed(&tio));
-                    firstByteOfOpen = false;
-                }
-                {
-                    // Off the line: counted with the line's time in one step.
-                    std::lock_guard lock(mutex);
-                    if (paced) {
-                        lineCredit -= static_cast<double>(n);
-                    }
-                    taken += static_cast<std::size_t>(n);
-                }
-                Deliver(bytes, static_cast<std::size_t>(n), Clock::now());
-            }
+            ReadFromLine(fd, room);
         }
-
-        // Once the port is closed and the last byte is in, the controller reboots.
-        waiting = 0;
-        ::ioctl(fd, FIONREAD, &waiting);
-        closedAndAllRead = waiting == 0 && Opens() == Closes();
-        if (rebootPending && waiting == 0 && Opens() == Closes()) {
-            rebootPending = false;
-            Reboot();
-            ++reboots;
-        }
+        RebootOnceClosedAndRead(fd);
         if (draining) {
             DrainUntil(Clock::now());
             GuardBuffer();
         }
+    }
+}
+
+void SimulatedController::CountCpuTime() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
+}
+
+double SimulatedController::CountLineTime(int fd) {
+    const auto now = Clock::now();
+    const double elapsed = std::chrono::duration<double>(now - lastPass).count();
+    lastPass = now;
+    int waiting = 0;
+    ::ioctl(fd, FIONREAD, &waiting);
+    std::lock_guard lock(mutex);
+    lineCredit += elapsed * options.lineBytesPerSecond;
+    if (waiting == 0) {
+        // An idle line saves up no time, beyond what covers the terminal's own delay in
+        // passing on bytes that were already written.
+        lineCredit = std::min(lineCredit, options.lineBytesPerSecond * TransportDelay);
+    } else {
+        lineBusySeconds = lineBusySeconds.load() + elapsed;
+    }
+    lineCountedAt = now;
+    return lineCredit;
+}
+
+void SimulatedController::CountOpensAndCloses() {
+    alignas(inotify_event) char events[1024];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) {
+            ++opens;
+            closedAndAllRead = false;
+            firstByteOfOpen = true;
+            if (options.talkWhenOpenedBytes > 0) {
+                // A device learns of the open a USB frame or more later. This thread may
+                // run at real-time priority and preempt the opening thread, which on a
+                // busy machine may then wait some milliseconds for its turn; the loader's
+                // search for other holders of the port takes longer than this wait.
+                std::this_thread::sleep_for(std::chrono::milliseconds(8));
+                Talk();
+            }
+        }
+        if (event->mask & IN_CLOSE) {
+            ++closes;
+            rebootPending = options.rebootWhenClosed;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+}
+
+void SimulatedController::ReadFromLine(int fd, std::size_t room) {
+    char bytes[ReadChunkBytes];
+    const ssize_t n = ::read(fd, bytes, room);
+    if (n <= 0) {
+        return;
+    }
+    if (firstByteOfOpen) {
+        termios tio{};
+        ::tcgetattr(fd, &tio);
+        lastBaud = BaudOf(::cfgetospeed(&tio));
+        firstByteOfOpen = false;
+    }
+    {
+        // Off the line: counted with the line's time in one step.
+        std::lock_guard lock(mutex);
+        if (options.lineBytesPerSecond > 0) {
+            lineCredit -= static_cast<double>(n);
+        }
+        taken += static_cast<std::size_t>(n);
+    }
+    Deliver(bytes, static_cast<std::size_t>(n), Clock::now());
+}
+
+// Once the port is closed and the last byte is in, the controller reboots.
+void SimulatedController::RebootOnceClosedAndRead(int fd) {
+    int waiting = 0;
+    ::ioctl(fd, FIONREAD, &waiting);
+    closedAndAllRead = waiting == 0 && Opens() == Closes();
+    if (rebootPending && closedAndAllRead) {
+        rebootPending = false;
+        Reboot();
+        ++reboots;
     }
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class SimulatedController {
 public:
@@ -46,6 +47,10 @@ public:
         // open. Its new pseudo-terminal then starts with the system's first settings, as
         // a freshly plugged device's port does: echo on, until the loader makes it raw.
         std::size_t talkWhenOpenedBytes = 0;
+        // An existing device that hangs up (a USB gadget's port does when the gadget is
+        // unbound) is opened again at once for the next bind, and what each bind received
+        // is kept apart. Without it, a hang-up ends this controller's reading.
+        bool reopenAfterHangUp = false;
     };
 
     SimulatedController();
@@ -63,7 +68,10 @@ public:
     void Send(const std::string& bytes);
     void HangUp();
 
+    // What arrived since the latest bind (or since the start).
     std::string Received() const;
+    // With reopenAfterHangUp: what each bind received, in order, the latest last.
+    std::vector<std::string> ReceivedByBind() const;
     // Bytes the line has carried from the loader so far, lost ones included: what this
     // side has read, and what the line has had the time to carry of what waits to be
     // read, so that the figure does not depend on when this side's thread last ran.
@@ -74,6 +82,9 @@ public:
     double LineBusySeconds() const { return lineBusySeconds.load(); }
     // Waits until at least `count` bytes have arrived; false on time-out.
     bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
+    // True once the line has hung up: this side hung up, or the device went away and is
+    // not to be opened again.
+    bool HungUp() const;
     // True once the port is closed again and every byte written before the close has
     // been read: what this controller received is then all it will get of that open.
     bool PortClosedAndAllRead() const { return closedAndAllRead.load(); }
@@ -90,6 +101,12 @@ public:
 
 private:
     void Run();
+    // The steps of one pass of Run, on the reader thread.
+    void CountCpuTime();
+    double CountLineTime(int fd); // the line's unused time in bytes
+    void CountOpensAndCloses();
+    void ReadFromLine(int fd, std::size_t room);
+    void RebootOnceClosedAndRead(int fd);
     void WriteControl(char c);
     using Clock = std::chrono::steady_clock;
     void Deliver(const char* bytes, std::size_t count, Clock::time_point now);
@@ -98,10 +115,13 @@ private:
     void Accept(const char* bytes, std::size_t count);
     void OpenDevice();
     void Talk();
+    bool OpenForNextBind();
     bool heldOnce = false;
 
     Options options;
-    int master = -1;
+    // This side of the line: a new pseudo-terminal's controlling side, or the serial
+    // device it was given (such as a USB gadget's port).
+    int lineFd = -1;
     int watch = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
@@ -123,11 +143,18 @@ private:
     double drainCredit = 0;
     Clock::time_point drainedUntil{};
     bool sentXoff = false;
+    // The reader thread's own: whether the next byte is the first of an open, whether a
+    // reboot waits for the close, and when the last pass began.
+    bool firstByteOfOpen = false;
+    bool rebootPending = false;
+    Clock::time_point lastPass{};
+    static constexpr std::size_t ReadChunkBytes = 4096;
     // The line's unused time in bytes, and when the reader thread last counted it.
     double lineCredit = 0;
     std::chrono::steady_clock::time_point lineCountedAt{};
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::string received;
+    std::vector<std::string> endedBinds;
     bool hungUp = false;
 };

@@ -1,6 +1,7 @@
 // The simulated controller as a process, on an existing serial port such as the gadget's
 // side of a USB serial link (/dev/ttyGS0), or with DEVICE "pty" on a pseudo-terminal of
 // its own, for programs that open it from elsewhere (the Windows programs under Wine).
+// On an existing device, a hang-up (the gadget unbound) opens it again for the next bind.
 // It prints "ready" once it holds the port open ("ready PATH" for a pseudo-terminal,
 // PATH being the side to open), then answers one request a line on standard input,
 // until standard input ends:
@@ -8,7 +9,9 @@
 //   release         sends XON               -> "released"
 //   hold-after N    sends XOFF once N bytes have arrived -> "held", when it has
 //   taken           bytes taken so far      -> "taken N"
-//   save FILE       writes what it received -> "saved N"
+//   save FILE       writes what it received since the latest bind -> "saved N"
+//   binds           binds so far, the current one included -> "binds N"
+//   save-binds PATH writes what each bind received to PATH.1 ... PATH.N -> "saved-binds N"
 // Usage: simulated-controller DEVICE|pty [BAUD]
 //   BAUD: take bytes from the line no faster than this rate (default: at once).
 #include "../simulator/SimulatedController.h"
@@ -23,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
     const bool ownTerminal = options.device == "pty";
     if (ownTerminal) {
         options.device.clear();
+    } else {
+        options.reopenAfterHangUp = true;
     }
     if (argc == 3) {
         options.lineBytesPerSecond = std::strtod(argv[2], nullptr) / 10; // 8N1: ten bits a byte
@@ -86,6 +92,15 @@ int main(int argc, char** argv) {
             const std::string received = controller.Received();
             std::ofstream(request.substr(5), std::ios::binary) << received;
             Reply("saved " + std::to_string(received.size()));
+        } else if (request == "binds") {
+            Reply("binds " + std::to_string(controller.ReceivedByBind().size()));
+        } else if (request.rfind("save-binds ", 0) == 0) {
+            const std::vector<std::string> binds = controller.ReceivedByBind();
+            for (std::size_t i = 0; i < binds.size(); ++i) {
+                std::ofstream(request.substr(11) + "." + std::to_string(i + 1), std::ios::binary)
+                    << binds[i];
+            }
+            Reply("saved-binds " + std::to_string(binds.size()));
         } else {
             Reply("unknown request: " + request);
         }

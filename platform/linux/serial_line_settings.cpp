@@ -55,6 +55,21 @@ void ClearToRawBinary(termios& tio) {
     tio.c_cc[VTIME] = 0;
 }
 
+// The port behind `handle` and its terminal settings in `tio`; nullptr, with the last
+// error set, when there is no port, no DCB, or no settings to read.
+SerialPort* PortAndTerminalSettings(HANDLE handle, const DCB* settings, termios& tio) {
+    SerialPort* port = PortOf(handle);
+    if (port == nullptr || settings == nullptr) {
+        FailWithLastError(EBADF);
+        return nullptr;
+    }
+    if (::tcgetattr(port->fd, &tio) != 0) {
+        FailWithLastError(errno);
+        return nullptr;
+    }
+    return port;
+}
+
 } // namespace
 
 std::optional<termios> serial::MakeLineRaw(int fd) {
@@ -69,13 +84,10 @@ std::optional<termios> serial::MakeLineRaw(int fd) {
 }
 
 BOOL GetCommState(HANDLE handle, DCB* settings) {
-    SerialPort* port = PortOf(handle);
-    if (port == nullptr || settings == nullptr) {
-        return FailWithLastError(EBADF);
-    }
     termios tio{};
-    if (::tcgetattr(port->fd, &tio) != 0) {
-        return FailWithLastError(errno);
+    SerialPort* port = PortAndTerminalSettings(handle, settings, tio);
+    if (port == nullptr) {
+        return FALSE;
     }
     const DWORD length = settings->DCBlength;
     std::memset(settings, 0, sizeof(DCB));
@@ -116,13 +128,10 @@ BOOL GetCommState(HANDLE handle, DCB* settings) {
 }
 
 BOOL SetCommState(HANDLE handle, const DCB* settings) {
-    SerialPort* port = PortOf(handle);
-    if (port == nullptr || settings == nullptr) {
-        return FailWithLastError(EBADF);
-    }
     termios tio{};
-    if (::tcgetattr(port->fd, &tio) != 0) {
-        return FailWithLastError(errno);
+    SerialPort* port = PortAndTerminalSettings(handle, settings, tio);
+    if (port == nullptr) {
+        return FALSE;
     }
     speed_t speed = 0;
     bool known = false;

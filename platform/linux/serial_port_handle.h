@@ -52,6 +52,11 @@ bool IsPseudoTerminal(int fd);
 // has carried it), honouring XON/XOFF and the caller's wait check meanwhile.
 BOOL WaitUntilWritten(SerialPort& port);
 
+// A port whose driver keeps an output queue: FALSE (EIO) when it hangs up within the time
+// its driver takes to notice a device that has gone, since what left the queue just
+// before may then never have arrived. A pseudo-terminal: TRUE at once.
+BOOL StaysConnected(SerialPort& port);
+
 inline SerialPort* PortOf(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE ? nullptr
                                                                : static_cast<SerialPort*>(handle);

@@ -96,13 +96,19 @@ BOOL CloseHandle(HANDLE handle) {
         return FailWithLastError(EBADF);
     }
     // Closing may discard what the driver still holds: let it go out first.
-    serial::WaitUntilWritten(*port);
+    const BOOL delivered =
+        serial::WaitUntilWritten(*port) != FALSE && serial::StaysConnected(*port) != FALSE;
+    const DWORD deliveryError = GetLastError();
     // Exclusive use ends with the handle: a pseudo-terminal, whose line outlives this
     // close, would otherwise refuse the next open by anyone but root.
     if (port->exclusiveSet) {
         ::ioctl(port->fd, TIOCNXCL);
     }
     const int result = ::close(port->fd);
+    const int closeError = errno;
     delete port;
-    return result == 0 ? TRUE : FailWithLastError(errno);
+    if (!delivered) {
+        return FailWithLastError(static_cast<int>(deliveryError));
+    }
+    return result == 0 ? TRUE : FailWithLastError(closeError);
 }

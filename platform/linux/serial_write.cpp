@@ -35,6 +35,11 @@ constexpr auto CarriedMargin = 30ms;
 constexpr double CarriedMarginShare = 0.8;
 // Polling period while a driver's output queue drains.
 constexpr auto DrainPoll = 1ms;
+// A USB serial driver completes the writes of a device that has gone as if they had been
+// carried, until it notices the disconnect and hangs the port up (within a tenth of a
+// second, as measured): before a close, the port is watched this long after its queue
+// has drained.
+constexpr auto HangUpNoticed = 500ms;
 
 thread_local std::function<bool()> writeWaitCheck;
 std::atomic<double> lineRateScale{1.0};
@@ -91,10 +96,20 @@ BOOL Wait(SerialPort& port, Until what, Clock::time_point until = {}) {
             }
             timeout = std::min(timeout, until - now);
         } else {
+            // A port that hung up fails both: what was written may never have left.
             int queued = 0;
-            if (::ioctl(port.fd, TIOCOUTQ, &queued) != 0 || queued == 0) {
-                ::tcdrain(port.fd); // what the transmitter itself still holds
-                return TRUE;
+            if (::ioctl(port.fd, TIOCOUTQ, &queued) != 0) {
+                return FailWithLastError(errno);
+            }
+            if (queued == 0) {
+                // What the transmitter itself still holds.
+                if (::tcdrain(port.fd) == 0) {
+                    return TRUE;
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                return FailWithLastError(errno);
             }
             timeout = DrainPoll;
         }
@@ -141,6 +156,13 @@ BOOL serial::WaitUntilWritten(SerialPort& port) {
         return Wait(port, Until::Time, port.lineFreeAt + CarriedMargin);
     }
     return Wait(port, Until::Drained);
+}
+
+BOOL serial::StaysConnected(SerialPort& port) {
+    if (port.pseudoTerminal) {
+        return TRUE;
+    }
+    return Wait(port, Until::Time, Clock::now() + HangUpNoticed);
 }
 
 void SetWriteWaitCheck(std::function<bool()> stillWanted) {

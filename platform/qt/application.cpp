@@ -1,13 +1,12 @@
 #include "window_handle.h"
 
-#include "../text.h"
+#include "../application_run.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QStyleFactory>
 
 namespace {
-CWinApp* theApplication = nullptr;
 DWORD registeredClasses = 0;
 } // namespace
 
@@ -31,46 +30,19 @@ void CMFCVisualManager::SetDefaultManager(RuntimeClassTag manager) {
     }
 }
 
-void ControlBarCleanUp() {}
-
-CWinApp::CWinApp() {
-    theApplication = this;
-}
-
-CWinApp::~CWinApp() {
-    if (theApplication == this) {
-        theApplication = nullptr;
-    }
-}
-
-CWinApp* AfxGetApp() {
-    return theApplication;
-}
-
-BOOL CWinApp::InitInstance() {
-    return TRUE;
-}
-
-int CWinApp::ExitInstance() {
-    return 0;
-}
-
 // The organisation name is where Qt would keep settings; the loader stores none.
 void CWinApp::SetRegistryKey(const wchar_t* key) {
     registryKey = key != nullptr ? key : L"";
     QCoreApplication::setOrganizationName(QString::fromStdWString(registryKey));
 }
 
-void CWinApp::OnHelp() {}
-
 void UseDialogFontSubstitutes() {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), QStringLiteral("Liberation Sans"));
 }
 
-void AfxPrepareProcess() {
-    UseUserLocale();
-    UseDialogFontSubstitutes();
+void RunMessageLoop() {
+    QApplication::exec();
 }
 
 int AfxWinMain(int argc, char** argv) {
@@ -79,12 +51,5 @@ int AfxWinMain(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("loader"), nullptr};
     QApplication application(qtArgc, qtArgv);
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) {
-        return 1;
-    }
-    if (app->InitInstance() != FALSE) {
-        QApplication::exec();
-    }
-    return app->ExitInstance();
+    return RunApplicationObject();
 }

@@ -162,24 +162,6 @@ LRESULT CWnd::SendMessageW(UINT message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const MessageMapEntry* entry = FindMessageEntry(message, wParam)) {
-        messageStack.push_back({message, wParam, lParam});
-        const LRESULT result = entry->call(*this, wParam, lParam);
-        messageStack.pop_back();
-        return result;
-    }
-    return DefWindowProc(message, wParam, lParam);
-}
-
-LRESULT CWnd::Default() {
-    if (messageStack.empty()) {
-        return 0;
-    }
-    const CurrentMessage current = messageStack.back();
-    return DefWindowProc(current.message, current.wParam, current.lParam);
-}
-
 HBRUSH CWnd::OnCtlColor(CDC* /*dc*/, CWnd* /*control*/, UINT /*kind*/) {
     return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "dialog_window.h"
 
+#include "../main_window.h"
 #include "../message_box.h"
+#include "../resource_module.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,8 +17,6 @@
 DWORD RegisteredCommonControlClasses();
 
 namespace {
-
-CWnd* mainWindow = nullptr;
 
 int MulDiv(int value, int numerator, int denominator) {
     const long long product = static_cast<long long>(value) * numerator;
@@ -95,68 +95,41 @@ QWidget* CreateControl(const DialogControlTemplate& c, QWidget* parent) {
 
 } // namespace
 
-CWnd* AfxGetMainWnd() {
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
-        return app->m_pMainWnd;
-    }
-    return mainWindow;
-}
+namespace {
 
-const MessageMap* CDialogEx::GetThisMessageMap() {
-    static const MessageMap map{CWnd::GetThisMessageMap(), {}};
-    return &map;
-}
-
-const MessageMap* CDialogEx::GetMessageMap() const {
-    return GetThisMessageMap();
-}
-
-CDialogEx::CDialogEx(UINT id, CWnd* parentWnd) : templateId(id), parent(parentWnd) {}
-
-CDialogEx::~CDialogEx() {
-    DestroyWindow();
-}
-
-bool CDialogEx::Build() {
-    const ResourceModule* module = AfxGetResourceModule();
-    if (module == nullptr || QApplication::instance() == nullptr) {
-        return false;
-    }
-    const auto found = module->dialogs.find(templateId);
-    if (found == module->dialogs.end()) {
-        return false;
-    }
-    const DialogTemplate& t = found->second;
+// A control whose window class is not registered cannot be created, and then neither
+// can the dialog.
+bool ControlClassesRegistered(const DialogTemplate& t) {
     for (const DialogControlTemplate& c : t.controls) {
-        // A control whose window class is not registered cannot be created, and then
-        // neither can the dialog.
         if (c.kind == ControlKind::ProgressBar &&
             (RegisteredCommonControlClasses() & ICC_PROGRESS_CLASS) == 0) {
             return false;
         }
     }
+    return true;
+}
 
+// The dialog's own window, sized from the template in the dialog font's units.
+DialogWindow* CreateDialogWindow(CDialogEx& dialog, const DialogTemplate& t, CWnd* parent,
+                                 const QFont& font, const QSize& base) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if ((t.style & WS_SYSMENU) != 0) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     }
     QWidget* parentWidget = parent != nullptr ? WidgetOf(*parent) : nullptr;
-    auto* window = new DialogWindow(*this, parentWidget, flags);
+    auto* window = new DialogWindow(dialog, parentWidget, flags);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-
-    auto handle = new WindowHandle;
-    handle->widget = window;
-    handle->isDialog = true;
-    handle->boundWnd = this;
-    m_hWnd = handle;
-
-    const QFont font = DialogFont(t);
     window->setFont(font);
-    const QSize base = DialogBaseUnits(font);
     window->setWindowTitle(QString::fromStdWString(t.caption));
-    const QRect client = ToPixels(base, t.x, t.y, t.cx, t.cy);
-    window->setFixedSize(client.size());
+    window->setFixedSize(ToPixels(base, t.x, t.y, t.cx, t.cy).size());
+    return window;
+}
 
+// The template's controls in its order, which is also the order of the tab stops; a
+// button's click reaches the dialog as WM_COMMAND with BN_CLICKED.
+void AddControls(CDialogEx& dialog, const DialogTemplate& t, const QSize& base,
+                 WindowHandle& handle) {
+    QWidget* window = handle.widget;
     QWidget* previous = nullptr;
     for (const DialogControlTemplate& c : t.controls) {
         QWidget* control = CreateControl(c, window);
@@ -177,35 +150,33 @@ bool CDialogEx::Build() {
         child->kind = c.kind;
         if (c.kind == ControlKind::Button) {
             const int id = c.id;
-            QObject::connect(
-                static_cast<QPushButton*>(control), &QPushButton::clicked, window, [this, id] {
-                    SendMessageW(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-                });
+            QObject::connect(static_cast<QPushButton*>(control), &QPushButton::clicked, window,
+                             [&dialog, id] {
+                                 dialog.SendMessageW(
+                                     WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+                             });
         }
-        handle->children.push_back(std::move(child));
+        handle.children.push_back(std::move(child));
     }
+}
 
-    if ((t.style & DS_CENTER) != 0) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area(QPoint(0, 0), window->size());
-            area.moveCenter(screen->availableGeometry().center());
-            window->move(area.topLeft());
-        }
+void CenterOnScreen(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area(QPoint(0, 0), window->size());
+        area.moveCenter(screen->availableGeometry().center());
+        window->move(area.topLeft());
     }
+}
 
-    if (mainWindow == nullptr) {
-        mainWindow = this;
-    }
-    const BOOL defaultFocus = OnInitDialog();
-
-    // Ask for each control's colours once, as Windows does before it draws them.
+// Asks for each control's colours once, as Windows does before it draws them.
+void ApplyControlColours(CDialogEx& dialog, const WindowHandle& handle) {
     CDC dialogDc;
-    CtlColorRequest dialogRequest{&dialogDc, this, CTLCOLOR_DLG};
-    SendMessageW(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&dialogRequest), 0);
-    for (const auto& child : handle->children) {
+    CtlColorRequest dialogRequest{&dialogDc, &dialog, CTLCOLOR_DLG};
+    dialog.SendMessageW(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&dialogRequest), 0);
+    for (const auto& child : handle.children) {
         CDC dc;
-        CtlColorRequest request{&dc, GetDlgItem(child->controlId), CTLCOLOR_STATIC};
-        SendMessageW(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&request), 0);
+        CtlColorRequest request{&dc, dialog.GetDlgItem(child->controlId), CTLCOLOR_STATIC};
+        dialog.SendMessageW(WM_CTLCOLOR, reinterpret_cast<WPARAM>(&request), 0);
         if (dc.TextColorWasSet() && child->widget != nullptr) {
             const COLORREF color = dc.GetTextColor();
             QPalette palette = child->widget->palette();
@@ -216,15 +187,50 @@ bool CDialogEx::Build() {
             child->widget->setPalette(palette);
         }
     }
-    if (defaultFocus != FALSE) {
-        for (const auto& child : handle->children) {
-            QWidget* control = child->widget;
-            if (control != nullptr && control->focusPolicy() != Qt::NoFocus &&
-                !control->isHidden() && control->isEnabled()) {
-                control->setFocus();
-                break;
-            }
+}
+
+// The first control that takes the focus and can have it.
+void FocusFirstControl(const WindowHandle& handle) {
+    for (const auto& child : handle.children) {
+        QWidget* control = child->widget;
+        if (control != nullptr && control->focusPolicy() != Qt::NoFocus && !control->isHidden() &&
+            control->isEnabled()) {
+            control->setFocus();
+            return;
         }
+    }
+}
+
+} // namespace
+
+bool CDialogEx::Build() {
+    const DialogTemplate* found = FindDialogTemplate(templateId);
+    if (found == nullptr || QApplication::instance() == nullptr) {
+        return false;
+    }
+    const DialogTemplate& t = *found;
+    if (!ControlClassesRegistered(t)) {
+        return false;
+    }
+
+    const QFont font = DialogFont(t);
+    const QSize base = DialogBaseUnits(font);
+    DialogWindow* window = CreateDialogWindow(*this, t, parent, font, base);
+    auto handle = new WindowHandle;
+    handle->widget = window;
+    handle->isDialog = true;
+    handle->boundWnd = this;
+    m_hWnd = handle;
+
+    AddControls(*this, t, base, *handle);
+    if ((t.style & DS_CENTER) != 0) {
+        CenterOnScreen(window);
+    }
+    NoteDialogCreated(this);
+    const BOOL defaultFocus = OnInitDialog();
+    ApplyControlColours(*this, *handle);
+    if (defaultFocus != FALSE) {
+        FocusFirstControl(*handle);
     }
     return true;
 }
@@ -245,15 +251,6 @@ INT_PTR CDialogEx::DoModal() {
     return result;
 }
 
-BOOL CDialogEx::CreateModeless() {
-    if (!Build()) {
-        DestroyWindow();
-        return FALSE;
-    }
-    WidgetOf(*this)->show();
-    return TRUE;
-}
-
 void CDialogEx::EndDialog(int result) {
     if (m_hWnd == nullptr) {
         return;
@@ -270,9 +267,7 @@ void CDialogEx::DestroyWindow() {
     if (m_hWnd == nullptr) {
         return;
     }
-    if (mainWindow == this) {
-        mainWindow = nullptr;
-    }
+    NoteDialogDestroyed(this);
     for (const auto& child : m_hWnd->children) {
         if (child->boundWnd != nullptr) {
             child->boundWnd->m_hWnd = nullptr;
@@ -282,27 +277,6 @@ void CDialogEx::DestroyWindow() {
     delete m_hWnd->widget.data();
     delete m_hWnd;
     m_hWnd = nullptr;
-}
-
-BOOL CDialogEx::UpdateData(BOOL /*saveAndValidate*/) {
-    CDataExchange dx(this);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-BOOL CDialogEx::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialogEx::DoDataExchange(CDataExchange* /*dx*/) {}
-
-void CDialogEx::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CDialogEx::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 // Qt draws the dialog and its controls itself.

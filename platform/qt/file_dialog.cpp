@@ -1,6 +1,5 @@
-#include "../file_dialog.h"
+#include "../system_file_dialog.h"
 
-#include "../afxwin.h"
 #include "../text.h"
 #include "window_handle.h"
 
@@ -8,25 +7,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include <mutex>
-
 namespace {
 
-std::mutex chooserMutex;
-FileDialogChooser chooser;
-
-// "Name|*.ext|Name|*.ext||" to Qt's "Name (*.ext)" list; a display name that already
-// holds its pattern in parentheses is used as it stands.
+// Qt's "Name (*.ext)" list; a display name that already holds its pattern in
+// parentheses is used as it stands.
 QStringList QtFilters(const std::wstring& filter) {
-    QStringList parts = QString::fromStdWString(filter).split(QLatin1Char('|'));
     QStringList result;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) {
-            break;
-        }
-        QString name = parts[i];
+    for (const FileFilter& pair : ParseFileFilter(filter)) {
+        QString name = QString::fromStdWString(pair.name);
         if (!name.contains(QLatin1Char('('))) {
-            name += QStringLiteral(" (%1)").arg(parts[i + 1]);
+            name += QStringLiteral(" (%1)").arg(QString::fromStdWString(pair.pattern));
         }
         result << name;
     }
@@ -35,37 +25,7 @@ QStringList QtFilters(const std::wstring& filter) {
 
 } // namespace
 
-void SetFileDialogChooser(FileDialogChooser newChooser) {
-    std::lock_guard lock(chooserMutex);
-    chooser = std::move(newChooser);
-}
-
-CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defaultExtension,
-                         const wchar_t* fileName, DWORD flags, const wchar_t* filter,
-                         CWnd* parentWnd, DWORD /*size*/, BOOL vistaStyle)
-    : request{openFileDialog != FALSE,
-              defaultExtension != nullptr ? defaultExtension : L"",
-              fileName != nullptr ? fileName : L"",
-              flags,
-              filter != nullptr ? filter : L"",
-              vistaStyle != FALSE},
-      parent(parentWnd) {}
-
-INT_PTR CFileDialog::DoModal() {
-    FileDialogChooser current;
-    {
-        std::lock_guard lock(chooserMutex);
-        current = chooser;
-    }
-    if (current) {
-        std::optional<std::wstring> chosen = current(request);
-        if (!chosen) {
-            return IDCANCEL;
-        }
-        chosenPath = *chosen;
-        return IDOK;
-    }
-    CWnd* owner = parent != nullptr ? parent : AfxGetMainWnd();
+std::optional<std::wstring> ShowSystemFileDialog(const FileDialogRequest& request, CWnd* owner) {
     QFileDialog dialog(owner != nullptr ? WidgetOf(*owner) : nullptr);
     dialog.setAcceptMode(request.openDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if ((request.flags & OFN_FILEMUSTEXIST) != 0) {
@@ -85,22 +45,11 @@ INT_PTR CFileDialog::DoModal() {
         dialog.selectFile(QString::fromStdWString(request.initialFileName));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return IDCANCEL;
+        return std::nullopt;
     }
     // The name's bytes as Qt encodes file names, kept exactly (a name that is not text
     // in the locale still opens the file that was chosen).
     const QByteArray name =
         QFile::encodeName(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
-    chosenPath =
-        WidenAnsi(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
-    return IDOK;
-}
-
-std::wstring CFileDialog::GetPathName() const {
-    return chosenPath;
-}
-
-std::wstring CFileDialog::GetFileName() const {
-    const std::size_t slash = chosenPath.find_last_of(L'/');
-    return slash == std::wstring::npos ? chosenPath : chosenPath.substr(slash + 1);
+    return WidenAnsi(std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
 }

@@ -1,32 +1,15 @@
 #include "window_handle.h"
 
+#include "../resource_module.h"
+
 #include <QDir>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <map>
 
-namespace {
-const ResourceModule* resourceModule = nullptr;
-} // namespace
-
-void AfxSetResourceModule(const ResourceModule* module) {
-    resourceModule = module;
-}
-const ResourceModule* AfxGetResourceModule() {
-    return resourceModule;
-}
-
 BOOL LoadStringW(UINT resourceId, std::wstring& text) {
-    if (resourceModule == nullptr) {
-        return FALSE;
-    }
-    const auto it = resourceModule->strings.find(resourceId);
-    if (it == resourceModule->strings.end()) {
-        return FALSE;
-    }
-    text = it->second;
-    return TRUE;
+    return LoadModuleString(resourceId, text);
 }
 
 int GetSystemMetrics(int index) {
@@ -45,6 +28,7 @@ HICON LoadIconW(UINT resourceId) {
     if (const auto it = loaded.find(resourceId); it != loaded.end()) {
         return &it->second;
     }
+    const ResourceModule* resourceModule = AfxGetResourceModule();
     if (resourceModule == nullptr ||
         std::find(resourceModule->icons.begin(), resourceModule->icons.end(), resourceId) ==
             resourceModule->icons.end()) {
@@ -85,13 +69,6 @@ QFont QFontOf(const FontObject& object) {
     return font;
 }
 
-COLORREF CDC::SetTextColor(COLORREF color) {
-    const COLORREF previous = textColor;
-    textColor = color;
-    textColorSet = true;
-    return previous;
-}
-
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
     if (window == nullptr || window->m_hWnd == nullptr || icon == nullptr) {
         return FALSE;
@@ -105,8 +82,4 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
         icon->icon.paint(&painter, QRect(x, y, size, size));
     }
     return TRUE;
-}
-
-CPaintDC::CPaintDC(CWnd* wnd) {
-    window = wnd;
 }

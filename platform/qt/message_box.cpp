@@ -1,4 +1,4 @@
-#include "../message_box.h"
+#include "../message_box_display.h"
 
 #include "../afxwin.h"
 #include "../text.h"
@@ -9,12 +9,8 @@
 #include <QThread>
 
 #include <future>
-#include <mutex>
 
 namespace {
-
-std::mutex handlerMutex;
-MessageBoxHandler handler;
 
 QMessageBox* NewBox(const std::wstring& text) {
     CWnd* owner = AfxGetMainWnd();
@@ -34,21 +30,7 @@ QMessageBox* NewBox(const std::wstring& text) {
 
 } // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler newHandler) {
-    std::lock_guard lock(handlerMutex);
-    handler = std::move(newHandler);
-}
-
-int AfxMessageBox(const wchar_t* text, UINT /*type*/) {
-    const std::wstring message = text != nullptr ? text : L"";
-    MessageBoxHandler current;
-    {
-        std::lock_guard lock(handlerMutex);
-        current = handler;
-    }
-    if (current) {
-        return current(message);
-    }
+int ShowMessageBox(const std::wstring& message, UINT /*type*/) {
     auto* app = QCoreApplication::instance();
     if (app == nullptr) {
         return IDOK;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../afxwin.h"
-#include "gdi_objects.h"
+#include "../linux/gdi_objects.h"
 
 #include <QIcon>
 #include <QPoint>

@@ -191,24 +191,6 @@ LRESULT CWnd::SendMessageW(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_hWnd != nullptr ? ::SendMessageW(m_hWnd, message, wParam, lParam) : 0;
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const MessageMapEntry* entry = FindMessageEntry(message, wParam)) {
-        messageStack.push_back({message, wParam, lParam});
-        const LRESULT result = entry->call(*this, wParam, lParam);
-        messageStack.pop_back();
-        return result;
-    }
-    return DefWindowProcW(message, wParam, lParam);
-}
-
-LRESULT CWnd::Default() {
-    if (messageStack.empty()) {
-        return 0;
-    }
-    const CurrentMessage current = messageStack.back();
-    return DefWindowProcW(current.message, current.wParam, current.lParam);
-}
-
 HBRUSH CWnd::OnCtlColor(CDC* /*dc*/, CWnd* /*control*/, UINT /*kind*/) {
     return reinterpret_cast<HBRUSH>(Default());
 }

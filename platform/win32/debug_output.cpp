@@ -1,25 +1,19 @@
 #include "../debug_output.h"
 
-#include <mutex>
+#include "../hook.h"
 
 namespace {
-std::mutex hookMutex;
-DebugOutputHook hook;
+Hook<DebugOutputHook> hook;
 } // namespace
 
 void SetDebugOutputHook(DebugOutputHook newHook) {
-    std::lock_guard lock(hookMutex);
-    hook = std::move(newHook);
+    hook.Set(std::move(newHook));
 }
 
 #undef OutputDebugStringW
 
 void LayerOutputDebugStringW(const wchar_t* text) {
-    DebugOutputHook current;
-    {
-        std::lock_guard lock(hookMutex);
-        current = hook;
-    }
+    const DebugOutputHook current = hook.Get();
     if (current) {
         current(text != nullptr ? text : L"");
     } else {

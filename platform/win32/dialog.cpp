@@ -1,10 +1,11 @@
 #include "window_registry.h"
 
+#include "../main_window.h"
+#include "../resource_module.h"
+
 #include <vector>
 
 namespace {
-
-CWnd* mainWindow = nullptr;
 
 // An in-memory DLGTEMPLATEEX, built word by word.
 class TemplateWriter {
@@ -95,15 +96,6 @@ TemplateWriter BuildTemplate(const DialogTemplate& t) {
     return out;
 }
 
-const DialogTemplate* FindTemplate(UINT id) {
-    const ResourceModule* module = AfxGetResourceModule();
-    if (module == nullptr) {
-        return nullptr;
-    }
-    const auto found = module->dialogs.find(id);
-    return found != module->dialogs.end() ? &found->second : nullptr;
-}
-
 bool IsControlColor(UINT message) {
     return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
 }
@@ -156,9 +148,7 @@ INT_PTR CALLBACK DialogAccess::Procedure(HWND window, UINT message, WPARAM wPara
         SetWindowLongPtrW(window, DWLP_USER, lParam);
         dialog->m_hWnd = window;
         Bind(window, dialog);
-        if (mainWindow == nullptr) {
-            mainWindow = dialog;
-        }
+        NoteDialogCreated(dialog);
         return dialog->OnInitDialog();
     }
     auto* dialog = reinterpret_cast<CDialogEx*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -168,9 +158,7 @@ INT_PTR CALLBACK DialogAccess::Procedure(HWND window, UINT message, WPARAM wPara
     }
     if (message == WM_DESTROY) {
         ForgetControls(*dialog);
-        if (mainWindow == dialog) {
-            mainWindow = nullptr;
-        }
+        NoteDialogDestroyed(dialog);
         Unbind(window, dialog);
         dialog->m_hWnd = nullptr;
         return FALSE;
@@ -198,30 +186,8 @@ INT_PTR CALLBACK DialogAccess::Procedure(HWND window, UINT message, WPARAM wPara
     return TRUE;
 }
 
-CWnd* AfxGetMainWnd() {
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
-        return app->m_pMainWnd;
-    }
-    return mainWindow;
-}
-
-const MessageMap* CDialogEx::GetThisMessageMap() {
-    static const MessageMap map{CWnd::GetThisMessageMap(), {}};
-    return &map;
-}
-
-const MessageMap* CDialogEx::GetMessageMap() const {
-    return GetThisMessageMap();
-}
-
-CDialogEx::CDialogEx(UINT id, CWnd* parentWnd) : templateId(id), parent(parentWnd) {}
-
-CDialogEx::~CDialogEx() {
-    DestroyWindow();
-}
-
 bool CDialogEx::Build() {
-    const DialogTemplate* t = FindTemplate(templateId);
+    const DialogTemplate* t = FindDialogTemplate(templateId);
     if (t == nullptr) {
         return false;
     }
@@ -233,7 +199,7 @@ bool CDialogEx::Build() {
 }
 
 INT_PTR CDialogEx::DoModal() {
-    const DialogTemplate* t = FindTemplate(templateId);
+    const DialogTemplate* t = FindDialogTemplate(templateId);
     if (t == nullptr) {
         return -1;
     }
@@ -245,15 +211,6 @@ INT_PTR CDialogEx::DoModal() {
                                 &DialogAccess::Procedure, reinterpret_cast<LPARAM>(this));
     DestroyWindow();
     return result;
-}
-
-BOOL CDialogEx::CreateModeless() {
-    if (!Build()) {
-        DestroyWindow();
-        return FALSE;
-    }
-    ::ShowWindow(m_hWnd, SW_SHOW);
-    return TRUE;
 }
 
 // A modeless dialog is only hidden; DestroyWindow ends it.
@@ -268,9 +225,7 @@ void CDialogEx::DestroyWindow() {
     if (m_hWnd == nullptr) {
         return;
     }
-    if (mainWindow == this) {
-        mainWindow = nullptr;
-    }
+    NoteDialogDestroyed(this);
     DialogAccess::ForgetControls(*this);
     HWND window = m_hWnd;
     Unbind(window, this);
@@ -278,27 +233,6 @@ void CDialogEx::DestroyWindow() {
     if (IsWindow(window)) {
         ::DestroyWindow(window);
     }
-}
-
-BOOL CDialogEx::UpdateData(BOOL /*saveAndValidate*/) {
-    CDataExchange dx(this);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-BOOL CDialogEx::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialogEx::DoDataExchange(CDataExchange* /*dx*/) {}
-
-void CDialogEx::OnOK() {
-    EndDialog(IDOK);
-}
-
-void CDialogEx::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 void CDialogEx::OnPaint() {

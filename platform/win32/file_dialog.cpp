@@ -1,22 +1,19 @@
-#include "../file_dialog.h"
+#include "../system_file_dialog.h"
 
 #include "../afxwin.h"
 
-#include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex chooserMutex;
-FileDialogChooser chooser;
-
-// "Name|*.ext|Name|*.ext||" to the system's list of NUL-separated pairs.
+// The system's list of NUL-separated pairs, ended by an empty one.
 std::wstring SystemFilter(const std::wstring& filter) {
-    std::wstring result = filter;
-    for (wchar_t& c : result) {
-        if (c == L'|') {
-            c = L'\0';
-        }
+    std::wstring result;
+    for (const FileFilter& pair : ParseFileFilter(filter)) {
+        result += pair.name;
+        result.push_back(L'\0');
+        result += pair.pattern;
+        result.push_back(L'\0');
     }
     result.push_back(L'\0');
     return result;
@@ -24,40 +21,10 @@ std::wstring SystemFilter(const std::wstring& filter) {
 
 } // namespace
 
-void SetFileDialogChooser(FileDialogChooser newChooser) {
-    std::lock_guard lock(chooserMutex);
-    chooser = std::move(newChooser);
-}
-
-CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defaultExtension,
-                         const wchar_t* fileName, DWORD flags, const wchar_t* filter,
-                         CWnd* parentWnd, DWORD /*size*/, BOOL vistaStyle)
-    : request{openFileDialog != FALSE,
-              defaultExtension != nullptr ? defaultExtension : L"",
-              fileName != nullptr ? fileName : L"",
-              flags,
-              filter != nullptr ? filter : L"",
-              vistaStyle != FALSE},
-      parent(parentWnd) {}
-
-INT_PTR CFileDialog::DoModal() {
-    FileDialogChooser current;
-    {
-        std::lock_guard lock(chooserMutex);
-        current = chooser;
-    }
-    if (current) {
-        std::optional<std::wstring> chosen = current(request);
-        if (!chosen) {
-            return IDCANCEL;
-        }
-        chosenPath = *chosen;
-        return IDOK;
-    }
+std::optional<std::wstring> ShowSystemFileDialog(const FileDialogRequest& request, CWnd* owner) {
     std::vector<wchar_t> path(32768, L'\0');
     request.initialFileName.copy(path.data(), path.size() - 1);
     const std::wstring filter = SystemFilter(request.filter);
-    CWnd* owner = parent != nullptr ? parent : AfxGetMainWnd();
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -71,17 +38,7 @@ INT_PTR CFileDialog::DoModal() {
     dialog.Flags = request.flags | OFN_EXPLORER | OFN_PATHMUSTEXIST;
     const BOOL chosen = request.openDialog ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
     if (chosen == FALSE) {
-        return IDCANCEL;
+        return std::nullopt;
     }
-    chosenPath = path.data();
-    return IDOK;
-}
-
-std::wstring CFileDialog::GetPathName() const {
-    return chosenPath;
-}
-
-std::wstring CFileDialog::GetFileName() const {
-    const std::size_t slash = chosenPath.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? chosenPath : chosenPath.substr(slash + 1);
+    return std::wstring(path.data());
 }

@@ -1,16 +1,5 @@
 #include "../afxwin.h"
-
-namespace {
-const ResourceModule* resourceModule = nullptr;
-} // namespace
-
-void AfxSetResourceModule(const ResourceModule* module) {
-    resourceModule = module;
-}
-
-const ResourceModule* AfxGetResourceModule() {
-    return resourceModule;
-}
+#include "../resource_module.h"
 
 // The program's string table first, then the resource module linked in.
 BOOL LoadStringW(UINT resourceId, std::wstring& text) {
@@ -21,55 +10,11 @@ BOOL LoadStringW(UINT resourceId, std::wstring& text) {
         text.assign(stored, static_cast<std::size_t>(length));
         return TRUE;
     }
-    if (resourceModule == nullptr) {
-        return FALSE;
-    }
-    const auto it = resourceModule->strings.find(resourceId);
-    if (it == resourceModule->strings.end()) {
-        return FALSE;
-    }
-    text = it->second;
-    return TRUE;
+    return LoadModuleString(resourceId, text);
 }
 
 HICON LoadIconW(UINT resourceId) {
     return ::LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId));
-}
-
-CFont::~CFont() {
-    DeleteObject();
-}
-
-BOOL CFont::Attach(HFONT font) {
-    if (handle != nullptr || font == nullptr) {
-        return FALSE;
-    }
-    handle = font;
-    return TRUE;
-}
-
-HFONT CFont::Detach() {
-    HFONT font = handle;
-    handle = nullptr;
-    return font;
-}
-
-BOOL CFont::DeleteObject() {
-    if (handle == nullptr) {
-        return FALSE;
-    }
-    const BOOL deleted = ::DeleteObject(handle);
-    handle = nullptr;
-    return deleted;
-}
-
-// The colour is applied to the system's device context by whoever asked for it (the
-// dialog procedure, for WM_CTLCOLOR*).
-COLORREF CDC::SetTextColor(COLORREF color) {
-    const COLORREF previous = textColor;
-    textColor = color;
-    textColorSet = true;
-    return previous;
 }
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
@@ -80,8 +25,4 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
     const BOOL drawn = ::DrawIcon(dc, x, y, icon);
     ReleaseDC(window->m_hWnd, dc);
     return drawn;
-}
-
-CPaintDC::CPaintDC(CWnd* wnd) {
-    window = wnd;
 }

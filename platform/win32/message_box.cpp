@@ -1,13 +1,8 @@
-#include "../message_box.h"
+#include "../message_box_display.h"
 
 #include "../afxwin.h"
 
-#include <mutex>
-
 namespace {
-
-std::mutex handlerMutex;
-MessageBoxHandler handler;
 
 // The program's name, as the framework titles its message boxes.
 std::wstring ProgramName() {
@@ -20,21 +15,7 @@ std::wstring ProgramName() {
 
 } // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler newHandler) {
-    std::lock_guard lock(handlerMutex);
-    handler = std::move(newHandler);
-}
-
-int AfxMessageBox(const wchar_t* text, UINT type) {
-    const std::wstring message = text != nullptr ? text : L"";
-    MessageBoxHandler current;
-    {
-        std::lock_guard lock(handlerMutex);
-        current = handler;
-    }
-    if (current) {
-        return current(message);
-    }
+int ShowMessageBox(const std::wstring& message, UINT type) {
     // Owned by the window only on the window's own thread: a box from a worker thread
     // must not stop the window's thread, which goes on drawing the progress.
     HWND owner = nullptr;

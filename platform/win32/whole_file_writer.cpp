@@ -4,6 +4,7 @@
 // The temporary is hidden while it is partial.
 #include "../whole_file_writer.h"
 
+#include "system_error_text.h"
 #include "windows_names.h"
 
 #include <cstdio>
@@ -27,21 +28,6 @@ std::wstring TemporaryNameIn(const std::wstring& folder) {
     std::swprintf(tag, sizeof tag / sizeof tag[0], L".%016llx.partial",
                   static_cast<unsigned long long>(random()));
     return folder + L"\\" + tag;
-}
-
-std::wstring ErrorText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length)
-                                                         : L"error " + std::to_wstring(error);
-    LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
-        message.pop_back();
-    }
-    return message;
 }
 
 } // namespace
@@ -178,5 +164,5 @@ void WholeFileWriter::Fail(const std::wstring& reason) {
 }
 
 void WholeFileWriter::FailWithError(unsigned long error) {
-    Fail(ErrorText(error));
+    Fail(SystemErrorText(error));
 }

@@ -78,15 +78,6 @@ FlashRun Flash(const std::vector<std::string>& args, uid_t user, rlim_t fileSize
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), err};
 }
 
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 TEST(QvxFlashScan, SaysWhatIsWrongWithTheFileAndExitsWithOne) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -19,3 +20,6 @@ private:
 };
 
 std::string ReadBytes(const std::filesystem::path& file);
+
+// The names in `folder`, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder);

@@ -1,13 +1,16 @@
 #!/bin/bash
 # Checks of the loader against the real Linux USB stack, run as root inside the virtual
-# machine of scripts/usb-vm.sh: a USB serial gadget ("QVX Controller", an ACM function)
-# on the dummy_hcd bus; cdc_acm gives the loader /dev/ttyACM0, and the controller's side
-# of the same link is /dev/ttyGS0. Prints one PASS or FAIL line per check and exits 1
-# when any check failed.
-# Usage: checks.sh BUILD_DIR RESULTS_DIR
+# machine of scripts/usb-vm.sh: four USB serial gadgets ("QVX Controller", an ACM
+# function each, each with its own serial number), each on a dummy_hcd bus of its own.
+# The single-controller checks bind the first alone: cdc_acm gives the loader
+# /dev/ttyACM0, and the controller's side of the same link is /dev/ttyGS0. Prints one PASS
+# or FAIL line per check and exits 1 when any check failed.
+# Usage: checks.sh BUILD_DIR RESULTS_DIR [SOAK_TRANSFERS]
 set -u
 build=$1
 results=$2
+soak_transfers=${3:-50}
+gadgets=4
 exec > >(tee "$results/checks.log") 2>&1
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export XDG_RUNTIME_DIR=/run/user/0
@@ -26,7 +29,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-gadget=/sys/kernel/config/usb_gadget/qvx
+gadget_dir() { echo /sys/kernel/config/usb_gadget/qvx$1; }
+serial_of() { printf 'VK%04d' $(($1 + 1)); }
+gadget=$(gadget_dir 0)
 failure_text='Could not locate a Velkar controller.\nPlease connect one and try again.'
 
 # Waits up to $2 tenths of a second for the test $1 to hold.
@@ -38,26 +43,50 @@ wait_for() {
     done
 }
 
+# Gadget $1: "QVX Controller" with serial number $(serial_of $1), an ACM function whose
+# gadget side is a ttyGS port, on virtual bus dummy_udc.$1 once plugged.
 make_gadget() {
-    mkdir -p $gadget/strings/0x409 $gadget/configs/c.1/strings/0x409 $gadget/functions/acm.usb0
-    echo 0x1d6b >$gadget/idVendor # Linux Foundation
-    echo 0x0104 >$gadget/idProduct # multifunction composite gadget
-    echo Velkar >$gadget/strings/0x409/manufacturer
-    echo "QVX Controller" >$gadget/strings/0x409/product
-    echo 0001 >$gadget/strings/0x409/serialnumber
-    echo ACM >$gadget/configs/c.1/strings/0x409/configuration
-    ln -s $gadget/functions/acm.usb0 $gadget/configs/c.1/
+    local dir
+    dir=$(gadget_dir "$1")
+    mkdir -p $dir/strings/0x409 $dir/configs/c.1/strings/0x409 $dir/functions/acm.usb0
+    echo 0x1d6b >$dir/idVendor # Linux Foundation
+    echo 0x0104 >$dir/idProduct # multifunction composite gadget
+    echo Velkar >$dir/strings/0x409/manufacturer
+    echo "QVX Controller" >$dir/strings/0x409/product
+    serial_of "$1" >$dir/strings/0x409/serialnumber
+    echo ACM >$dir/configs/c.1/strings/0x409/configuration
+    ln -s $dir/functions/acm.usb0 $dir/configs/c.1/
 }
 
+# The gadget side of gadget $1.
+gs_of() { echo "/dev/ttyGS$(cat "$(gadget_dir "$1")/functions/acm.usb0/port_num")"; }
+# The host's USB device for gadget $1, on port 1 of its own virtual bus.
+usb_device_of() { echo "/sys/bus/usb/devices/$(cat /sys/devices/platform/dummy_hcd.$1/usb*/busnum)-1"; }
+# The port that cdc_acm gave gadget $1, found by its serial number; fails while unbound.
+acm_of() {
+    local tty
+    for tty in /sys/class/tty/ttyACM*; do
+        if [[ $(cat "$tty/device/../serial" 2>/dev/null) == "$(serial_of "$1")" ]]; then
+            echo "${tty##*/}"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Plugs gadget $1 (default 0) and waits until both sides of its link are there.
 plug() {
-    echo dummy_udc.0 >$gadget/UDC
-    wait_for '[[ -c /dev/ttyACM0 && -c /dev/ttyGS0 ]]' 100
+    local n=${1:-0}
+    echo dummy_udc.$n >"$(gadget_dir $n)/UDC"
+    wait_for "acm_of $n >/dev/null && [[ -c \$(gs_of $n) ]]" 100
 }
 
 # Unplugged: the tty goes first, the USB device's entry a little later.
+unplugged() { wait_for "! acm_of $1 >/dev/null && [[ ! -e \$(usb_device_of $1) ]]" 100; }
 unplug() {
-    echo "" >$gadget/UDC
-    wait_for '[[ ! -e /dev/ttyACM0 && ! -e /sys/bus/usb/devices/1-1 ]]' 100
+    local n=${1:-0}
+    echo "" >"$(gadget_dir $n)/UDC"
+    unplugged $n
 }
 
 # The ids of the running processes called $1.
@@ -83,8 +112,8 @@ make_line_file() {
 
 # --- the bus -------------------------------------------------------------------------
 
-make_gadget
-if plug; then
+for ((n = 0; n < gadgets; n++)); do make_gadget $n; done
+if plug && [[ $(acm_of 0) == ttyACM0 && $(gs_of 0) == /dev/ttyGS0 ]]; then
     pass "gadget plugged: /dev/ttyACM0 on the host side, /dev/ttyGS0 on the gadget side"
 else
     fail "gadget plugged: /dev/ttyACM0 or /dev/ttyGS0 did not appear"
@@ -92,8 +121,8 @@ else
     ls /sys/bus/usb/devices
     exit 1
 fi
-echo "speed: $(cat /sys/bus/usb/devices/1-1/speed) Mbit/s," \
-    "product: $(cat /sys/bus/usb/devices/1-1/product)"
+echo "speed: $(cat "$(usb_device_of 0)/speed") Mbit/s," \
+    "product: $(cat "$(usb_device_of 0)/product"), serial number: $(cat "$(usb_device_of 0)/serial")"
 
 # --- discovery -----------------------------------------------------------------------
 
@@ -151,37 +180,51 @@ fi
 
 # --- sending through the real driver ------------------------------------------------
 
-# The far side is the simulated controller on ttyGS0, driven through a pipe with one
-# request a line (see tools/simulated_controller_main.cpp). It must hold the port open
-# before the loader writes: bytes that arrive while nobody holds ttyGS0 open are dropped
-# by the gadget.
-start_far_side() {
-    rm -f $scratch/far.in $scratch/far.out
-    mkfifo $scratch/far.in $scratch/far.out
-    "$build/simulated-controller" /dev/ttyGS0 "$@" <$scratch/far.in >$scratch/far.out 2>>"$results/far-side.log" &
-    far_side=$!
-    exec {far_in}>$scratch/far.in {far_out}<$scratch/far.out
-    local ready
-    read -r -t 30 ready <&"$far_out"
-    [[ $ready == ready ]] || echo "    the simulated controller did not start: $ready"
+# The far side of gadget $1 is the simulated controller on its ttyGS port, driven
+# through a pipe with one request a line (see tools/simulated_controller_main.cpp). It
+# must hold the port open before the loader writes: bytes that arrive while nobody holds
+# the port open are dropped by the gadget. It opens the port again whenever an unbind
+# hangs it up, and keeps what each bind received apart.
+far_in=()
+far_out=()
+far_pid=()
+start_far_side_of() {
+    local n=$1 ready
+    rm -f $scratch/far$n.in $scratch/far$n.out
+    mkfifo $scratch/far$n.in $scratch/far$n.out
+    "$build/simulated-controller" "$(gs_of $n)" <$scratch/far$n.in >$scratch/far$n.out \
+        2>>"$results/far-side.log" &
+    far_pid[n]=$!
+    exec {far_in[n]}>$scratch/far$n.in {far_out[n]}<$scratch/far$n.out
+    read -r -t 30 ready <&"${far_out[n]}"
+    [[ $ready == ready ]] || echo "    the simulated controller on $(gs_of $n) did not start: $ready"
 }
-# Sends a request to the far side and prints its answer.
-far_side_asked() {
-    local answer
-    echo "$*" >&"$far_in"
-    read -r -t 30 answer <&"$far_out"
+# Sends a request to far side $1 and prints its answer.
+ask_far_side_of() {
+    local n=$1 answer
+    shift
+    echo "$*" >&"${far_in[n]}"
+    read -r -t 30 answer <&"${far_out[n]}"
     echo "$answer"
 }
+stop_far_side_of() {
+    local n=$1
+    exec {far_in[n]}>&- {far_out[n]}<&-
+    if ! wait_for "! kill -0 ${far_pid[n]} 2>/dev/null" 100; then
+        fail "the simulated controller on $(gs_of $n) did not stop within 10 s: killed"
+        kill -9 "${far_pid[n]}"
+    fi
+    wait "${far_pid[n]}"
+}
+# The first gadget's far side, which the single-controller checks use.
+start_far_side() { start_far_side_of 0; }
+far_side_asked() { ask_far_side_of 0 "$@"; }
+stop_far_side() { stop_far_side_of 0; }
 # Bytes the controller has taken from the line.
 far_side_taken() {
     local answer
-    echo taken >&"$far_in"
-    read -r -t 30 answer <&"$far_out"
+    answer=$(ask_far_side_of 0 taken)
     echo "${answer#taken }"
-}
-stop_far_side() {
-    exec {far_in}>&- {far_out}<&-
-    wait "$far_side"
 }
 # Waits up to $2 tenths of a second until the controller has taken $1 bytes.
 wait_for_taken() {
@@ -284,27 +327,96 @@ fi
 
 # --- unplugged in the middle of a transfer -------------------------------------------
 
+# The uptime in seconds, read without starting a process, so that timing loops stay light
+# on the guest's one slow processor.
+uptime_now() {
+    local up rest
+    read -r up rest </proc/uptime
+    echo "$up"
+}
+seconds_between() { echo "$2 - $1" | bc; }
+
+# Unbinds the gadget at a random moment of a long transfer, $unplug_rounds times over,
+# with one far side through all the binds. Each unplug must be reported as a failure
+# within $unplug_bound s of the unbind (the stall time-out), each bind must have received
+# nothing but the beginning of the records, and the count must not be behind what arrived
+# by more than the one record on its way. It may be ahead: cdc_acm completes the writes
+# of a gadget that has gone as if carried until it notices the disconnect, so the records
+# written meanwhile are counted and lost. The figures: the time until the port was gone
+# (the kernel's share), until qvx-flash ended, and how far the count ran ahead.
+unplug_bound=5
+unplug_rounds=${unplug_rounds:-10}
 make_line_file $scratch/long.hex 20000
+head -n 20000 $scratch/long.hex >$scratch/long.wire
 start_far_side
-"$build/qvx-flash" send --port ttyACM0 $scratch/long.hex >$scratch/unplug.out 2>&1 &
-sender=$!
-wait_for_taken 20000 300
-unplug
-since=$(clock)
-wait_for_sender 30
+unplug_failures=()
+reports=()
+for ((round = 1; round <= unplug_rounds; round++)); do
+    rm -f $scratch/sender.end
+    { "$build/qvx-flash" send --port ttyACM0 $scratch/long.hex >$scratch/unplug.out 2>&1
+      echo "$? $(uptime_now)" >$scratch/sender.ended && mv $scratch/sender.ended $scratch/sender.end; } &
+    sender=$!
+    wait_for_taken $(($(far_side_taken) + 2000 + RANDOM % 40000)) 300
+    echo "" >"$gadget/UDC"
+    since=$(uptime_now)
+    hung_up=""
+    for ((tick = 0; tick < unplug_bound * 40; tick++)); do
+        [[ -e $scratch/sender.end ]] && break
+        [[ -z $hung_up && ! -e /dev/ttyACM0 ]] && hung_up=$(uptime_now)
+        sleep 0.025
+    done
+    [[ -z $hung_up ]] && hung_up=$(uptime_now)
+    if [[ -e $scratch/sender.end ]]; then
+        read -r status ended_at <$scratch/sender.end
+        ended=$(seconds_between "$since" "$ended_at")
+    else
+        status=hung
+        ended=">$unplug_bound"
+        kill -9 "$sender" 2>/dev/null
+    fi
+    wait "$sender" 2>/dev/null
+    counted=$(sed -n 's/.*Line #: \([0-9]*\) of.*/\1/p' $scratch/unplug.out | tail -n 1)
+    report="round $round: port gone after $(seconds_between "$since" "$hung_up") s, qvx-flash"
+    report+=" ended after $ended s (status $status), ${counted:-0} records counted"
+    reports+=("$report")
+    if [[ $status != 1 ]] || ! grep -q "Programming Failed" $scratch/unplug.out; then
+        unplug_failures+=("$report: $(grep -v 'Line #' $scratch/unplug.out | tail -n 2 | tr '\n' ' ')")
+    fi
+    counts[round]=${counted:-0}
+    unplugged 0
+    plug
+    wait_for "[[ \$(far_side_asked binds) == 'binds $((round + 1))' ]]" 100 ||
+        unplug_failures+=("round $round: the far side did not open ttyGS0 again")
+done
+far_side_asked save-binds $scratch/bind >/dev/null
 stop_far_side
-sed 's/^/    | /' $scratch/unplug.out | grep -v 'Line #' | tail -n 4
-if [[ $status == 1 ]] && grep -q "Programming Failed" $scratch/unplug.out; then
-    pass "unplugged mid-transfer: qvx-flash reports a failure and exits after $ended s"
+# What each bind received, against the records, and against what qvx-flash counted.
+over_counted=0
+for ((round = 1; round <= unplug_rounds; round++)); do
+    size=$(stat -c %s $scratch/bind.$round)
+    if ! cmp -s -n "$size" $scratch/bind.$round $scratch/long.wire; then
+        unplug_failures+=("round $round: the controller received bytes that are not the records'")
+    fi
+    arrived=$(tr -cd '\n' <$scratch/bind.$round | wc -c)
+    reports[round - 1]+=", $arrived arrived"
+    ((counts[round] - arrived > over_counted)) && over_counted=$((counts[round] - arrived))
+    ((arrived - counts[round] <= 1)) ||
+        unplug_failures+=("round $round: ${counts[round]} records counted, $arrived arrived")
+done
+printf '    %s\n' "${reports[@]}"
+if ((${#unplug_failures[@]} == 0)); then
+    pass "unplugged mid-transfer $unplug_rounds times: each reported as a failure within" \
+        "$unplug_bound s, each bind received only the beginning of the records, the count" \
+        "never behind what arrived (ahead of it by at most $over_counted records)"
 else
-    fail "unplugged mid-transfer: exit status $status"
+    fail "unplugged mid-transfer $unplug_rounds times:"
+    printf '    %s\n' "${unplug_failures[@]}"
 fi
 if left=$(processes_named qvx-flash) && [[ -n $left ]]; then
     fail "unplugged mid-transfer: qvx-flash still running ($left)"
 else
     pass "unplugged mid-transfer: no qvx-flash process left"
 fi
-plug
 again=$("$build/qvx-flash" list 2>&1)
 if [[ $again == *"Port: ttyACM0"* ]]; then
     make_line_file $scratch/after.hex 300
@@ -341,7 +453,17 @@ else
 fi
 
 # Figures only: a machine without KVM runs the guest far slower than real hardware.
-"$build/usb-transfer-benchmark" rate 3000 2>&1 | sed 's/^/    benchmark: /'
+links=()
+for ((n = 0; n < gadgets; n++)); do
+    acm_of $n >/dev/null || plug $n
+    links+=("$(acm_of $n):$(gs_of $n | cut -d/ -f3)")
+done
+"$build/usb-transfer-benchmark" rate 3000 "${links[0]}" 2>&1 | sed 's/^/    benchmark: /'
+"$build/usb-transfer-benchmark" rate 3000 "${links[@]}" 2>&1 | sed 's/^/    benchmark: /'
+for ((n = 0; n < gadgets; n++)); do unplug $n; done
 
+. "$(dirname "${BASH_SOURCE[0]}")/station.sh"
+
+dmesg >"$results/dmesg.log" # the kernel's side of any failure above
 echo "usb-vm checks: $failures failed"
 exit $((failures > 0))

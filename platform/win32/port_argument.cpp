@@ -1,5 +1,5 @@
 // The --port argument on Windows: a COM port's name, as COM5 or \\.\COM5.
-#include "../PortArgument.h"
+#include "../port_argument.h"
 
 const char* const PortOptionHelp = "The controller's COM port: NAME or \\\\.\\NAME, such as COM3 "
                                    "(default: found as \"Scan for Controller\" does)";

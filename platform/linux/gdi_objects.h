@@ -1,5 +1,5 @@
 // Fonts and brushes as handles. They only describe what to draw, so they need no Qt and
-// a program without windows can own them; the widgets turn them into Qt fonts when a
+// a program without windows can own them; the Qt widgets turn them into Qt fonts when a
 // control is given one.
 #pragma once
 

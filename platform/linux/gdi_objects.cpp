@@ -46,29 +46,3 @@ HGDIOBJ GetStockObject(int index) {
     }
     return &stockBrushes[index];
 }
-
-CFont::~CFont() {
-    DeleteObject();
-}
-
-BOOL CFont::Attach(HFONT font) {
-    if (handle != nullptr || font == nullptr) {
-        return FALSE;
-    }
-    handle = font;
-    return TRUE;
-}
-
-HFONT CFont::Detach() {
-    HFONT font = handle;
-    handle = nullptr;
-    return font;
-}
-
-BOOL CFont::DeleteObject() {
-    if (handle == nullptr) {
-        return FALSE;
-    }
-    ::DeleteObject(Detach());
-    return TRUE;
-}

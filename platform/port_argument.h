@@ -1,4 +1,4 @@
-// The --port argument of qvx-flash: which serial port under /dev it names.
+// The --port argument of qvx-flash: which serial port it names (each side its own).
 #pragma once
 
 #include <string>

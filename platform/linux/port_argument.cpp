@@ -1,4 +1,4 @@
-#include "PortArgument.h"
+#include "../port_argument.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,15 +1,12 @@
-// qvx-flash on Windows: the system's device list and COM ports.
-#include "../../platform/console_output.h"
-#include "../../platform/debug_output.h"
-#include "../../platform/text.h"
-#include "../../platform/win32/command_line.h"
-#include "../FlashCommand.h"
+// A terminal program on Windows: the system's device list and COM ports.
+#include "../terminal_program.h"
 
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "../console_output.h"
+#include "../debug_output.h"
+#include "../text.h"
+#include "command_line.h"
 
-int main() {
+std::vector<std::string> StartTerminalProgram(int /*argc*/, char** /*argv*/) {
     UseUserLocale();
     // With --verbose the debugger lines go to standard error, as on Linux; the system's
     // debugger output is not seen from a terminal.
@@ -21,12 +18,10 @@ int main() {
     // The command line in Unicode, so that any file name reaches the loader whole; /? asks
     // for the help, as it does of the system's own tools.
     std::vector<std::string> arguments = CommandLineUtf8();
-    std::vector<const char*> argv;
     for (std::string& argument : arguments) {
         if (argument == "/?") {
             argument = "--help";
         }
-        argv.push_back(argument.c_str());
     }
-    return RunFlashCommand(static_cast<int>(argv.size()), argv.data(), stdout, stderr);
+    return arguments;
 }

@@ -1,0 +1,11 @@
+// How AfxWinMain runs the application object, for each side's entry.
+#pragma once
+
+#include "afxwin.h"
+
+// Runs the application object's InitInstance, then the message loop when it succeeded,
+// and returns the exit code of its ExitInstance; 1 when there is no application object.
+int RunApplicationObject();
+
+// Each side's message loop: returns when the program's last window has gone.
+void RunMessageLoop();
