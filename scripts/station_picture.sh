@@ -47,8 +47,11 @@ ports+=(--port "$missing")
 
 tmux -L "$socket" -f /dev/null new-session -d -x 106 -y 12 -c "$work" \
     env PS1='$ ' PATH="$build:$PATH" TERM=xterm bash --norc --noprofile
-tmux -L "$socket" send-keys "qvx-flash station ${ports[*]} --log station.jsonl main.hex" Enter
 pane() { tmux -L "$socket" capture-pane -e -p; }
+# Typed once the shell shows its prompt: before, the terminal would echo it above.
+prompt() { pane | grep -q '^\$ *$'; }
+await prompt
+tmux -L "$socket" send-keys "qvx-flash station ${ports[*]} --log station.jsonl main.hex" Enter
 # Past half way: rows with a line number, a percentage and a rate.
 halfway() { pane | grep -Eq ' (1[5-9][0-9]|2[0-4][0-9]) +[0-9]+ % +[0-9]+ programming'; }
 await halfway
