@@ -37,7 +37,7 @@ std::vector<UsbSerialPort> ListUsbSerialPorts() {
             entry.product = description;
             entry.controller = IsControllerDescription(description);
         }
-        if (const wchar_t* instanceId = devices.Read(DEVPKEY_Device_InstanceId)) {
+        if (const wchar_t* instanceId = devices.ReadInstanceId()) {
             entry.unit = SerialNumberFromInstanceId(instanceId);
             const wchar_t* location = nullptr;
             if (entry.unit.empty() &&

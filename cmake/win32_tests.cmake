@@ -13,3 +13,6 @@ target_link_libraries(win32-tests PRIVATE loader_app fake_usb_devices gtest_main
 
 add_executable(window-views tests/win32/window_views.cpp app/win32/qvx-bootloader.rc)
 target_link_libraries(window-views PRIVATE loader_app fake_usb_devices)
+
+add_executable(fake-usb-devices tests/win32/fake_usb_devices_main.cpp)
+target_link_libraries(fake-usb-devices PRIVATE fake_usb_devices)

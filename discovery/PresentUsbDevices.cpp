@@ -35,3 +35,14 @@ const wchar_t* PresentUsbDevices::Read(const DEVPROPKEY& key) {
     }
     return property;
 }
+
+const wchar_t* PresentUsbDevices::ReadInstanceId() {
+    DWORD requiredChars = 0;
+    property[0] = L'\0';
+    if (SetupDiGetDeviceInstanceIdW(devices, &device, property,
+                                    PropertyBufferBytes / sizeof(wchar_t),
+                                    &requiredChars) == FALSE) {
+        return nullptr;
+    }
+    return property;
+}

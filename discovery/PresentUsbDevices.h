@@ -19,6 +19,9 @@ public:
     // The property of the current device, NUL-terminated, valid until the next read;
     // nullptr when it cannot be read.
     const wchar_t* Read(const DEVPROPKEY& key);
+    // The current device's instance id, as Read gives a property. Not a property read:
+    // not every system keeps the instance id among a device's properties.
+    const wchar_t* ReadInstanceId();
 
 private:
     static constexpr DWORD PropertyBufferBytes = 8192;

@@ -43,7 +43,6 @@ constexpr DEVPROPTYPE DEVPROP_TYPE_STRING = 0x12;
 
 extern const DEVPROPKEY DEVPKEY_Device_BusReportedDeviceDesc;
 extern const DEVPROPKEY DEVPKEY_Device_FriendlyName;
-extern const DEVPROPKEY DEVPKEY_Device_InstanceId;
 extern const DEVPROPKEY DEVPKEY_Device_LocationInfo;
 
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const wchar_t* enumerator, void* parent,
@@ -54,6 +53,10 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA* data);
 BOOL SetupDiGetDevicePropertyW(HDEVINFO set, SP_DEVINFO_DATA* data, const DEVPROPKEY* key,
                                DEVPROPTYPE* type, BYTE* buffer, DWORD bufferSize,
                                DWORD* requiredSize, DWORD flags);
+// Fills `buffer` with the device's instance id, NUL-terminated; fails when it does not fit
+// `bufferChars` characters.
+BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO set, SP_DEVINFO_DATA* data, wchar_t* buffer,
+                                 DWORD bufferChars, DWORD* requiredChars);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 
 using PFN_SetupDiGetDevicePropertyW = decltype(&SetupDiGetDevicePropertyW);

@@ -104,10 +104,11 @@ start_controller() { # [BAUD] ; sets controller_pid and links COM5 to its termin
     ln -sfn "$(sed -n 's/^ready //p' "$work/replies")" "$WINEPREFIX/dosdevices/com5"
 }
 request() { echo "$1" >&4; }
-await_reply() { # PATTERN: waits up to a minute for the controller's reply
-    for _ in $(seq 600); do grep -q "$1" "$work/replies" 2>/dev/null && return 0; sleep 0.1; done
+await_in() { # FILE PATTERN: waits up to a minute for a line that matches
+    for _ in $(seq 600); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
     return 1
 }
+await_reply() { await_in "$work/replies" "$1"; } # PATTERN: the controller's reply
 stop_controller() { # what it received goes to $work/received
     request "save $work/received"
     await_reply '^saved '
@@ -173,6 +174,43 @@ check "station: one complete with exact bytes, a missing port failed alone, both
     grep -q "\"port\": \"COM5\".*\"result\": \"complete\"" "$work/station.jsonl" &&
     grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
         "$work/station.jsonl"'
+
+# The station watching the USB devices: started with none, it programs a controller
+# plugged in while it runs, says a unit it has programmed is already done when it comes
+# back, and programs another unit given the same port name.
+fake_devices() { run "$win_dir/fake-usb-devices.exe" "$@" >/dev/null 2>&1; }
+controller_device=("QVX Bootloader" "USB Serial Device (COM5)")
+fake_devices
+start_controller
+(cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log watch.jsonl \
+    large.hex </dev/null >watch.out 2>watch.err 4>&-
+    echo $? >watch.status) 4>&- &
+watch_pid=$!
+await_in "$work/watch.out" '^Records:'
+fake_devices "${controller_device[@]}"
+await_in "$work/watch.jsonl" '"result": "complete"'
+stop_controller
+mv "$work/received" "$work/received.first"
+fake_devices
+# Unplugged for longer than the station takes to see it gone (two polls of its list).
+sleep 2
+start_controller
+fake_devices "${controller_device[@]}"
+await_in "$work/watch.err" '^COM5 1: already done'
+# Long enough for a transfer to have begun, had the unit been taken for a new one.
+sleep 2
+fake_devices "USB Serial Adapter" "USB Serial Device (COM3)" "${controller_device[@]}"
+wait "$watch_pid"
+stop_controller
+check "station watching USB devices: a unit plugged in is programmed once, another on its port next" eval '
+    [[ $(cat "$work/watch.status") == 0 ]] &&
+    cmp "$work/large.expected" "$work/received.first" && cmp "$work/large.expected" "$work/received" &&
+    grep -q "^COM5 1: already done" "$work/watch.err" &&
+    grep -q "^2 complete, 0 failed" "$work/watch.out" &&
+    [[ $(wc -l <"$work/watch.jsonl") == 2 ]] &&
+    grep -q "\"port\": \"COM5\", \"unit\": \"1\".*\"result\": \"complete\"" "$work/watch.jsonl" &&
+    grep -q "\"port\": \"COM5\", \"unit\": \"2\".*\"result\": \"complete\"" "$work/watch.jsonl"'
+fake_devices
 
 # ---- File names in any language: scan, --json, send, and a folder of such a name ----
 # Each name as the user gives it; in the prefix it is a file under drive_c.

@@ -11,8 +11,6 @@ const DEVPROPKEY DEVPKEY_Device_BusReportedDeviceDesc = {
     {0x540B947E, 0x8B40, 0x45BC, {0xA8, 0xA2, 0x6A, 0x0B, 0x89, 0x4C, 0xBD, 0xA2}}, 4};
 const DEVPROPKEY DEVPKEY_Device_FriendlyName = {
     {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
-const DEVPROPKEY DEVPKEY_Device_InstanceId = {
-    {0x78C34FC8, 0x104A, 0x4ACA, {0x9E, 0xA4, 0x52, 0x4D, 0x52, 0x99, 0x6E, 0x57}}, 256};
 const DEVPROPKEY DEVPKEY_Device_LocationInfo = {
     {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 15};
 
@@ -138,8 +136,6 @@ BOOL SetupDiGetDevicePropertyW(HDEVINFO handle, SP_DEVINFO_DATA* data, const DEV
         value = &device.busReportedDescription;
     } else if (SameKey(*key, DEVPKEY_Device_FriendlyName)) {
         value = &device.friendlyName;
-    } else if (SameKey(*key, DEVPKEY_Device_InstanceId)) {
-        value = &device.instanceId;
     } else if (SameKey(*key, DEVPKEY_Device_LocationInfo)) {
         value = &device.locationInfo;
     }
@@ -157,6 +153,30 @@ BOOL SetupDiGetDevicePropertyW(HDEVINFO handle, SP_DEVINFO_DATA* data, const DEV
         return FALSE;
     }
     std::memcpy(buffer, (*value)->c_str(), bytes);
+    return TRUE;
+}
+
+BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO handle, SP_DEVINFO_DATA* data, wchar_t* buffer,
+                                 DWORD bufferChars, DWORD* requiredChars) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || data == nullptr) {
+        return FALSE;
+    }
+    const auto* set = static_cast<DeviceInfoSet*>(handle);
+    if (data->DevInst >= set->devices.size()) {
+        return FALSE;
+    }
+    const std::optional<std::wstring>& id = set->devices[data->DevInst].instanceId;
+    if (!id) {
+        return FALSE;
+    }
+    const std::size_t chars = id->size() + 1;
+    if (requiredChars != nullptr) {
+        *requiredChars = static_cast<DWORD>(chars);
+    }
+    if (buffer == nullptr || chars > bufferChars) {
+        return FALSE;
+    }
+    std::wmemcpy(buffer, id->c_str(), chars);
     return TRUE;
 }
 
