@@ -30,11 +30,18 @@ public:
         if (error || !std::filesystem::create_directory(created, error)) {
             return false;
         }
-        folder = created;
+        {
+            // The signal thread may remove the folder at any moment.
+            std::lock_guard lock(mutex);
+            folder = created;
+        }
         std::filesystem::copy(samples, Path(), error);
         return !error;
     }
-    std::filesystem::path Path() const { return folder / "samples"; }
+    std::filesystem::path Path() {
+        std::lock_guard lock(mutex);
+        return folder / "samples";
+    }
     void Remove() {
         std::lock_guard lock(mutex);
         std::error_code ignored;
