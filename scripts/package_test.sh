@@ -73,10 +73,10 @@ status=0
 TMPDIR=$demo_tmp QT_QPA_PLATFORM=offscreen timeout 3 qvx-bootloader-demo >"$demo_tmp/demo.log" 2>&1 &
 demo=$!
 for _ in $(seq 50); do
-    compgen -G "$demo_tmp/qvx-bootloader-demo-*/demo.hex" >/dev/null && break
+    compgen -G "$demo_tmp/qvx-bootloader-demo-*/samples/demo.hex" >/dev/null && break
     sleep 0.05
 done
-compgen -G "$demo_tmp/qvx-bootloader-demo-*/demo.hex" >/dev/null ||
+compgen -G "$demo_tmp/qvx-bootloader-demo-*/samples/demo.hex" >/dev/null ||
     { echo "package test: the installed demo did not find its samples" >&2; status=1; }
 wait "$demo" || demo_status=$?
 if [[ ${demo_status:-0} -ne 124 ]]; then
