@@ -192,8 +192,13 @@ start_far_side_of() {
     local n=$1 ready
     rm -f $scratch/far$n.in $scratch/far$n.out
     mkfifo $scratch/far$n.in $scratch/far$n.out
-    "$build/simulated-controller" "$(gs_of $n)" <$scratch/far$n.in >$scratch/far$n.out \
-        2>>"$results/far-side.log" &
+    # The other far sides' request pipes are closed in this one: a far side stops when
+    # its pipe's last writer is gone, and an inherited copy would keep it open.
+    (
+        for fd in "${far_in[@]}" "${far_out[@]}"; do exec {fd}>&-; done
+        exec "$build/simulated-controller" "$(gs_of $n)" <$scratch/far$n.in \
+            >$scratch/far$n.out 2>>"$results/far-side.log"
+    ) &
     far_pid[n]=$!
     exec {far_in[n]}>$scratch/far$n.in {far_out[n]}<$scratch/far$n.out
     read -r -t 30 ready <&"${far_out[n]}"
@@ -240,6 +245,9 @@ wait_for_taken() {
 send_exact() {
     local file=$1 wire=$2 what=$3 output status
     start_far_side
+    # A far side that closed the gadget's port just before drops the carrier, and the
+    # host hangs up a port that it has open when it hears of that: let it hear first.
+    sleep 0.5
     output=$("$build/qvx-flash" send --port ttyACM0 "$file" 2>&1)
     status=$?
     wait_for_taken "$(stat -c %s "$wire")" 100
