@@ -16,7 +16,7 @@ std::string JsonQuoted(const std::wstring& text) {
         } else if (c == '\n') {
             out += "\\n";
         } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
+            char escaped[16]; // room for any value, though only control characters come here
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
             out += escaped;
         } else {
