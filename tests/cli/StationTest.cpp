@@ -8,6 +8,7 @@
 #include "../../platform/linux/simulated_usb_devices.h"
 #include "../../platform/serial_port.h"
 #include "simulator/SimulatedController.h"
+#include "support/BusyCores.h"
 #include "support/LoaderTest.h"
 #include "support/PortReleased.h"
 #include "support/TempDir.h"
@@ -184,9 +185,12 @@ const std::regex Timestamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
 } // namespace
 
 TEST(Station, EightControllersAtOnceEachGetsExactlyTheFile) {
+    // More than a pseudo-terminal holds (about 20 KB) for each controller, each slower
+    // than the loader, with both cores busy with other work.
+    const BusyCores busy;
     TempDir dir;
     std::string wire;
-    const fs::path file = dir.Write("fw.hex", Firmware(60, &wire));
+    const fs::path file = dir.Write("fw.hex", Firmware(2100, &wire));
     std::vector<std::string> args{"station"};
     const auto controllers = Fixture(8, args);
     const fs::path log = dir.path() / "station.jsonl";
