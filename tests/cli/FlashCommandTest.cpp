@@ -139,6 +139,26 @@ TEST_F(FlashCommand, ScanOpensANameThatIsNotTextByItsBytes) {
     EXPECT_FALSE(fs::exists(dir.path() / "lat\xef\xbf\xbd.bin"));
 }
 
+TEST_F(FlashCommand, ScanARelativeNameFromAFolderOfOtherScripts) {
+    // Folders named in other scripts, with emoji, and a file named in upper case: run
+    // from inside the folder, the relative name finds the file and its copy is beside it.
+    for (const char* folderName :
+         {"M\u00fcller", "\u5f20\u4f1f/\u56fa\u4ef6", "\U0001F600 Emoji/\U0001F525fw"}) {
+        SCOPED_TRACE(folderName);
+        const fs::path folder = dir.path() / folderName;
+        fs::create_directories(folder);
+        std::ofstream(folder / "MAIN.HEX") << "A\n;PIC18F4550\n";
+        const fs::path before = fs::current_path();
+        fs::current_path(folder);
+        const Result r = Flash({"scan", "MAIN.HEX"});
+        fs::current_path(before);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Processor: PIC18F4550\nRecords: 1\nBlock copy: " +
+                             (folder / "MAIN.bin").string() + "\n");
+        EXPECT_TRUE(fs::exists(folder / "MAIN.bin"));
+    }
+}
+
 TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
     SimulatedController controller;
     const fs::path file = dir.Write("fw.hex", "A1\r\nB22\r\nC333\n;PIC18F4550\n");
