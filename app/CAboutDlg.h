@@ -1,7 +1,7 @@
 // The About box.
 #pragma once
 
-#include "../platform/afxwin.h"
+#include "../platform/windows/afxwin.h"
 
 class CAboutDlg : public CDialogEx {
 public:

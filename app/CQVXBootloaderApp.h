@@ -1,7 +1,7 @@
 // The application object: starts the user interface and runs the main dialog.
 #pragma once
 
-#include "../platform/afxwin.h"
+#include "../platform/windows/afxwin.h"
 
 class CQVXBootloaderApp : public CWinApp {
 public:

@@ -1,8 +1,9 @@
 #include "CQVXBootloaderDlg.h"
 
 #include "../discovery/FindController.h"
+#include "../platform/windows/device_notification.h"
+#include "../state/LoaderState.h"
 #include "CAboutDlg.h"
-#include "LoaderState.h"
 #include "SendRule.h"
 #include "resource.h"
 
@@ -38,6 +39,8 @@ ON_BN_CLICKED(IDC_SEND, OnSendToController)
 ON_BN_CLICKED(IDC_OPEN_FILE, OnOpenFile)
 ON_BN_CLICKED(IDC_ABOUT, OnAbout)
 ON_BN_CLICKED(IDC_SCAN, OnScanForController)
+ON_WM_DROPFILES()
+ON_WM_DEVICECHANGE()
 END_MESSAGE_MAP()
 
 BOOL CQVXBootloaderDlg::OnInitDialog() {
@@ -54,12 +57,14 @@ BOOL CQVXBootloaderDlg::OnInitDialog() {
     SendMessageW(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_AppIcon));
     SendMessageW(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_AppIcon));
 
+    m_PortNotification.Register(*this); // before the first look, so that nothing is missed
     loaderState.ControllerPort = FindController();
     m_ScanButton.ShowWindow(loaderState.ControllerFound ? SW_HIDE : SW_SHOW);
     m_PortText.SetWindowText(loaderState.ControllerPort.c_str());
 
     m_FileNameEdit.SetWindowText(L"(none)");
     m_FileNameEdit.EnableWindow(FALSE);
+    AcceptArrivingFiles();
     return TRUE;
 }
 

@@ -1,31 +1,28 @@
-#include "../platform/debug_output.h"
-#include "../platform/message_box.h"
-#include "../platform/text.h"
-#include "../platform/window_wait.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
+#include "../platform/windows/message_box.h"
+#include "../platform/windows/window_wait.h"
 #include "../programming/TransferMonitor.h"
 #include "../programming/TransferWorker.h"
+#include "../state/LoaderState.h"
+#include "../state/Progress.h"
 #include "CQVXBootloaderDlg.h"
-#include "LoaderState.h"
-#include "Progress.h"
 #include "SendRule.h"
-
-namespace {
-
-constexpr std::size_t TextBufferLength = 255;
-
-} // namespace
+#include "StatusFontOwner.h"
+#include "TransferHold.h"
 
 void CQVXBootloaderDlg::OnSendToController() {
-    loaderState.StatusFont.Attach(CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                              ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                              DEFAULT_QUALITY, FF_MODERN | FIXED_PITCH, L"Arial"));
+    StatusFont.Attach(CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  FF_MODERN | FIXED_PITCH, L"Arial"));
     // A file that cannot be sent whole is refused here too.
     if (!SendRuleHolds()) {
         return;
     }
+    const TransferHold hold(m_TransferHoldsWindow);
 
     m_WarningText.ShowWindow(SW_SHOW);
-    loaderState.StatusFont.GiveTo(m_WarningText);
+    StatusFont.GiveTo(m_WarningText);
     m_StatusText.ShowWindow(SW_SHOW);
     m_ProgressBar.ShowWindow(SW_SHOW);
     m_StatusText.SetWindowText(L"Programming Controller");
@@ -37,13 +34,13 @@ void CQVXBootloaderDlg::OnSendToController() {
 
     // Every 250 ms the line number and the percentage, until the worker has ended or
     // the count has not moved for 5 seconds.
-    wchar_t text[TextBufferLength] = {};
+    wchar_t text[MessageBufferLength] = {};
     TransferWatch watch;
     watch.onPoll = [&](std::uint32_t sent, bool moved) {
         if (!moved) {
             return;
         }
-        swprintf_s(text, TextBufferLength, L"Line #: %d", static_cast<int>(sent));
+        swprintf_s(text, MessageBufferLength, L"Line #: %d", static_cast<int>(sent));
         m_LineText.SetWindowText(text);
         const ProgressView progress =
             ProgressOf(loaderState.LinesSent.load(), loaderState.TotalRecords.load());

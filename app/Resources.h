@@ -1,7 +1,7 @@
 // The loader's resource module: dialog templates, strings and icons.
 #pragma once
 
-#include "../platform/afxwin.h"
+#include "../platform/windows/afxwin.h"
 
 const ResourceModule& LoaderResources();
 

@@ -1,7 +1,7 @@
 // When the window may offer "Send to Controller" for the chosen file.
 #pragma once
 
-#include "LoaderState.h"
+#include "../state/LoaderState.h"
 
 // A file was chosen and can be sent whole.
 inline bool FirmwareReadyToSend() {

@@ -1,5 +1,7 @@
 #include "StatusFontOwner.h"
 
+StatusFontOwner StatusFont;
+
 StatusFontOwner::~StatusFontOwner() {
     if (newest != inUse) {
         DeleteObject(newest);

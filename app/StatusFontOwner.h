@@ -1,7 +1,7 @@
 // Owner of the fonts that handlers create for the warning text (control 1002).
 #pragma once
 
-#include "../platform/afxwin.h"
+#include "../platform/windows/afxwin.h"
 
 // The font last given to the control stays alive until the control has been given
 // another one; a font that was created but given to no control is released when the
@@ -32,3 +32,7 @@ private:
     HFONT newest = nullptr;
     HFONT inUse = nullptr;
 };
+
+// The warning text's fonts, from static initialisation to process exit: the window's
+// own, so that the shared state (and every program without windows) needs no window code.
+extern StatusFontOwner StatusFont;

@@ -1,10 +1,9 @@
 // The loader wired to a simulated controller behind a simulated device list, for trying
 // it without hardware: the controller reads at 9600 baud from a small buffer that it
 // guards with XON/XOFF, and reboots when the loader closes its port.
-#include "../platform/linux/end_signals.h"
-#include "../platform/linux/simulated_usb_devices.h"
-#include "../platform/program_files.h"
-#include "../simulator/SimulatedController.h"
+#include "../platform/services/linux/end_signals.h"
+#include "../platform/services/program_files.h"
+#include "../simulator/ControllerBehindDeviceList.h"
 #include "CQVXBootloaderApp.h"
 #include "Resources.h"
 
@@ -65,17 +64,11 @@ int main(int argc, char** argv) {
     // Before the controller's and the window's threads start.
     CleanUpOnEndSignals([] { sampleFolder.Remove(); });
 
-    SimulatedController::Options options;
-    options.lineBytesPerSecond = 960; // 9600 baud, 8N1
-    options.receiveBufferBytes = 512;
+    SimulatedController::Options options = At9600();
     options.rebootWhenClosed = true;
-    SimulatedController controller(options);
+    const ControllerBehindDeviceList controller(options, {{L"Hub", std::nullopt}});
 
     AfxSetResourceModule(&LoaderResources());
-    UseUsbDeviceSource(std::make_shared<SimulatedUsbDevices>(std::vector<UsbDeviceRecord>{
-        {L"Hub", std::nullopt},
-        {L"QVX Bootloader", L"USB Serial Device (" + controller.PortName() + L")"},
-    }));
     // The file dialog opens on the sample firmware files, in a folder named samples.
     std::error_code ignored;
     if (sampleFolder.CopyFrom(ProgramDataFolder("samples"))) {

@@ -1,5 +1,5 @@
 // The loader: the real USB device list and real serial ports.
-#include "../platform/linux/sysfs_usb_devices.h"
+#include "../platform/windows/linux/sysfs_usb_devices.h"
 #include "CQVXBootloaderApp.h"
 #include "Resources.h"
 

@@ -1,9 +1,9 @@
 #include "TransferSetup.h"
 
-#include "../app/LoaderState.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
 #include "../programming/TransferWorker.h"
 #include "../simulator/SimulatedController.h"
+#include "../state/LoaderState.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // What refusing a port held elsewhere costs: the time of one open and close of a
 // pseudo-terminal with the exclusive-mode and /proc/*/fd look-ups, and of the /proc walk
 // alone, with the number of processes and descriptors it looked at.
-#include "../platform/linux/port_holders.h"
-#include "../platform/serial_port.h"
+#include "../platform/windows/linux/port_holders.h"
+#include "../platform/windows/serial_port.h"
 #include "../simulator/SimulatedController.h"
 
 #include <chrono>

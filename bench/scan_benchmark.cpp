@@ -1,9 +1,9 @@
 // Scans one firmware file the way "Open File" does and prints the time it took.
 // Usage: scan-benchmark FILE
-#include "../app/LoaderState.h"
 #include "../firmware/FirmwareRecords.h"
 #include "../firmware/ScanFirmwareFile.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
+#include "../state/LoaderState.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,16 +3,15 @@
 // must sleep between its polls, not spin.
 // Usage: send-cpu-benchmark RECORDS
 #include "../app/CQVXBootloaderDlg.h"
-#include "../app/LoaderState.h"
 #include "../app/Resources.h"
 #include "../app/resource.h"
-#include "../platform/debug_output.h"
-#include "../platform/file_dialog.h"
-#include "../platform/linux/simulated_usb_devices.h"
-#include "../platform/message_box.h"
-#include "../platform/qt/window_handle.h"
-#include "../platform/text.h"
-#include "../simulator/SimulatedController.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
+#include "../platform/windows/file_dialog.h"
+#include "../platform/windows/message_box.h"
+#include "../platform/windows/qt/window_handle.h"
+#include "../simulator/ControllerBehindDeviceList.h"
+#include "../state/LoaderState.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,12 +50,8 @@ int main(int argc, char** argv) {
         }
         out << ";PIC18F4550\n";
     }
-    SimulatedController::Options options;
-    options.lineBytesPerSecond = 960; // 9600 baud, 8N1
-    options.receiveBufferBytes = 512;
-    SimulatedController controller(options);
-    UseUsbDeviceSource(std::make_shared<SimulatedUsbDevices>(std::vector<UsbDeviceRecord>{
-        {L"QVX Bootloader", L"USB Serial Device (" + controller.PortName() + L")"}}));
+    ControllerBehindDeviceList listed;
+    const SimulatedController& controller = listed.Controller();
     SetFileDialogChooser([&](const FileDialogRequest&) { return std::optional(WidenAnsi(path)); });
     SetMessageBoxHandler([](const std::wstring& text) {
         std::fprintf(stderr, "message: %s\n", NarrowForLocale(text).c_str());

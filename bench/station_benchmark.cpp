@@ -2,9 +2,11 @@
 // the rate), all at once, and one alone.
 // Usage: station-benchmark QVX-FLASH [CONTROLLERS [RECORDS]]   (default 8 and 600)
 // For each run: how busy every line was (goal: 99 % or more), the whole run's time (goal
-// for all at once: at most 1.05 times one alone), and the processor time per minute of
-// the station itself and of the station with its transfers.
-#include "../simulator/SimulatedController.h"
+// for all at once: at most 1.05 times one alone), the processor time per minute of the
+// station itself, of its transfers' processes together and of this benchmark's own
+// simulated controllers, and the machine's load before and after.
+#include "../simulator/ControllerBehindDeviceList.h"
+#include "../simulator/SimulatedLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The simulated controllers, all on one thread, read their busy lines this often: a
+// hundred lines at once, each read every millisecond, would take the processors from the
+// station measured.
+constexpr auto ControllerReadPeriod = 20ms;
 
 std::string WriteFirmware(std::size_t count, std::string* wire) {
     const std::string path =
@@ -61,42 +68,37 @@ double OwnCpuSeconds(pid_t pid) {
            static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double CpuSeconds(int who) {
+    rusage r{};
+    ::getrusage(who, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes.
+std::string Load() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string one, five, fifteen;
+    loadavg >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 struct RunFigures {
     double seconds;
     double leastBusy;
     bool exact;
     double stationCpu;
-    double allCpu;
+    double transfersCpu;
+    double harnessCpu;
+    // Seconds after the start: when the first line, half the lines and the last had
+    // their first byte, and when the last line had its last.
+    double firstBytes[3];
+    double lastLastByte;
+    std::string loadBefore;
+    std::string loadAfter;
 };
 
-RunFigures Run(const std::string& flash, std::size_t controllers, const std::string& file,
-               const std::string& wire) {
-    SimulatedController::Options options;
-    options.lineBytesPerSecond = 960;
-    options.receiveBufferBytes = 512;
-    std::vector<std::unique_ptr<SimulatedController>> lines;
-    std::vector<std::string> args{"qvx-flash", "station"};
-    for (std::size_t i = 0; i < controllers; ++i) {
-        lines.push_back(std::make_unique<SimulatedController>(options));
-        const std::wstring name = lines.back()->PortName();
-        args.insert(args.end(), {"--port", std::string(name.begin(), name.end())});
-    }
-    args.push_back(file);
-
-    // Each line's time from its first byte to its last.
-    std::vector<double> onTheLine(controllers, 0);
-    std::vector<std::thread> watchers;
-    for (std::size_t i = 0; i < controllers; ++i) {
-        watchers.emplace_back([&, i] {
-            lines[i]->WaitForBytes(1, 120s);
-            const auto first = Clock::now();
-            lines[i]->WaitForBytes(wire.size(), 600s);
-            onTheLine[i] = std::chrono::duration<double>(Clock::now() - first).count();
-        });
-    }
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    const auto start = Clock::now();
+pid_t StartStation(const std::string& flash, std::vector<std::string> args) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -110,41 +112,92 @@ RunFigures Run(const std::string& flash, std::size_t controllers, const std::str
         execv(flash.c_str(), argv.data());
         _exit(127);
     }
-    double stationCpu = 0;
+    return pid;
+}
+
+// When each line had its first byte and its last, in seconds after `start`, once what the
+// station wrote has all come (a line that never had a byte keeps 0).
+struct LineTimes {
+    std::vector<double> first;
+    std::vector<double> last;
+};
+
+LineTimes TimeTheLines(const SimulatedLines& lines, std::size_t bytes, Clock::time_point start) {
+    LineTimes times{std::vector<double>(lines.Count(), 0), std::vector<double>(lines.Count(), 0)};
+    const auto since = [start](Clock::time_point at) {
+        return at == Clock::time_point{} ? 0.0 : std::chrono::duration<double>(at - start).count();
+    };
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        // Within a read period of the station's end.
+        lines[i].WaitForBytes(bytes, 2s);
+        times.first[i] = since(lines[i].FirstByteAt());
+        times.last[i] = since(lines[i].LatestByteAt());
+    }
+    return times;
+}
+
+RunFigures Run(const std::string& flash, std::size_t controllers, const std::string& file,
+               const std::string& wire) {
+    SimulatedController::Options options = At9600();
+    options.readPeriod = ControllerReadPeriod;
+    SimulatedLines lines(controllers, options);
+    std::vector<std::string> args{"qvx-flash", "station"};
+    for (std::size_t i = 0; i < controllers; ++i) {
+        const std::wstring name = lines[i].PortName();
+        args.insert(args.end(), {"--port", std::string(name.begin(), name.end())});
+    }
+    args.push_back(file);
+
+    RunFigures figures{};
+    figures.loadBefore = Load();
+    const double harnessBefore = CpuSeconds(RUSAGE_SELF);
+    const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = Clock::now();
+    const pid_t pid = StartStation(flash, args);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        stationCpu = std::max(stationCpu, OwnCpuSeconds(pid));
+        figures.stationCpu = std::max(figures.stationCpu, OwnCpuSeconds(pid));
         std::this_thread::sleep_for(100ms);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    rusage after{};
-    getrusage(RUSAGE_CHILDREN, &after);
-    for (std::thread& t : watchers) {
-        t.join();
-    }
-    const auto cpu = [](const rusage& r) {
-        return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec +
-               r.ru_stime.tv_usec / 1e6;
-    };
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const LineTimes times = TimeTheLines(lines, wire.size(), start);
+    figures.harnessCpu = CpuSeconds(RUSAGE_SELF) - harnessBefore;
+    figures.transfersCpu = CpuSeconds(RUSAGE_CHILDREN) - childrenBefore - figures.stationCpu;
+    figures.loadAfter = Load();
+
     const double needed = static_cast<double>(wire.size() - 1) / 960.0;
-    RunFigures figures{seconds, 1e9, WIFEXITED(status) && WEXITSTATUS(status) == 0, stationCpu,
-                       cpu(after) - cpu(before)};
+    figures.leastBusy = 1e9;
+    figures.exact = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<double> starts = times.first;
+    std::sort(starts.begin(), starts.end());
+    figures.firstBytes[0] = starts.front();
+    figures.firstBytes[1] = starts[starts.size() / 2];
+    figures.firstBytes[2] = starts.back();
+    figures.lastLastByte = *std::max_element(times.last.begin(), times.last.end());
     for (std::size_t i = 0; i < controllers; ++i) {
-        figures.leastBusy = std::min(figures.leastBusy, 100.0 * needed / onTheLine[i]);
-        figures.exact = figures.exact && lines[i]->Received() == wire && lines[i]->BytesLost() == 0;
+        const double onTheLine = times.last[i] - times.first[i];
+        figures.leastBusy =
+            std::min(figures.leastBusy, onTheLine > 0 ? 100.0 * needed / onTheLine : 0.0);
+        figures.exact = figures.exact && lines[i].Received() == wire && lines[i].BytesLost() == 0;
     }
     return figures;
 }
 
 void Print(const char* name, std::size_t controllers, const RunFigures& f) {
+    const auto perMinute = [&f](double cpu) { return cpu * 60 / f.seconds; };
     std::printf("%s: %zu controller%s\n", name, controllers, controllers == 1 ? "" : "s");
     std::printf("  every one received exactly, exit 0: %s\n", f.exact ? "yes" : "NO");
     std::printf("  whole run:                          %.2f s\n", f.seconds);
     std::printf("  least busy line:                    %.1f %%\n", f.leastBusy);
-    std::printf("  station's own processor time:       %.2f s a minute\n",
-                f.stationCpu * 60 / f.seconds);
-    std::printf("  with its transfers' processes:      %.2f s a minute\n",
-                f.allCpu * 60 / f.seconds);
+    std::printf("  first byte on the first line, half the lines, the last: %.2f s, %.2f s, "
+                "%.2f s\n",
+                f.firstBytes[0], f.firstBytes[1], f.firstBytes[2]);
+    std::printf("  last byte on the last line:         %.2f s\n", f.lastLastByte);
+    std::printf("  processor time a minute, station:   %.2f s\n", perMinute(f.stationCpu));
+    std::printf("    its transfers' processes:         %.2f s\n", perMinute(f.transfersCpu));
+    std::printf("    the simulated controllers:        %.2f s\n", perMinute(f.harnessCpu));
+    std::printf("  load before, after (1 5 15 min):    %s, %s\n", f.loadBefore.c_str(),
+                f.loadAfter.c_str());
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 //                 idle and then with both cores busy: the share of the time the line is
 //                 busy (goal: 99 % or more) and the largest lead of the count over the
 //                 bytes the controller has taken (goal: one record at most).
-#include "../app/LoaderState.h"
-#include "../platform/debug_output.h"
-#include "../platform/serial_port.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
+#include "../platform/windows/serial_port.h"
 #include "../programming/TransferWorker.h"
-#include "../simulator/SimulatedController.h"
+#include "../simulator/ControllerBehindDeviceList.h"
+#include "../state/LoaderState.h"
 #include "../tests/support/BusyCores.h"
 #include "TransferSetup.h"
 
@@ -61,10 +61,7 @@ int Link(std::size_t count, bool busy) {
     const auto records = bench::MakeRecords(count);
     const std::string wire = bench::WireBytes(records);
     const std::string path = bench::WriteLineFile(records, "transfer-benchmark.hex");
-    SimulatedController::Options options;
-    options.lineBytesPerSecond = 960;
-    options.receiveBufferBytes = 512;
-    SimulatedController controller(options);
+    SimulatedController controller(At9600());
 
     // The lead, sampled each time a record is counted: the bytes of the records counted
     // less the bytes the controller has taken off the line.

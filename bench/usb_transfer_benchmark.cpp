@@ -10,11 +10,11 @@
 //   lead RECORDS BAUD:    with the controller on ttyGS0 reading at BAUD (slower than the
 //                         loader), the largest lead of the loader's count over the bytes
 //                         the controller has read, in bytes and records.
-#include "../app/LoaderState.h"
-#include "../platform/debug_output.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
 #include "../programming/TransferWorker.h"
 #include "../simulator/SimulatedController.h"
+#include "../state/LoaderState.h"
 #include "TransferSetup.h"
 
 #include <algorithm>

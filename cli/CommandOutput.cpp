@@ -1,6 +1,6 @@
 #include "CommandOutput.h"
 
-#include "../platform/console_output.h"
+#include "../platform/services/console_output.h"
 
 void Print(std::FILE* stream, const std::wstring& text) {
     WriteTextLine(stream, text);

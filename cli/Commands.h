@@ -17,6 +17,13 @@ int ListCommand(std::FILE* out, bool json = false);
 bool ScanCommand(const std::string& file, std::FILE* out, std::FILE* err, bool json = false,
                  bool blockCopy = true);
 
+struct WholeFileScan;
+// What `scan` prints of a scan: its results on `out`, what keeps the file from being
+// sent whole on `err`.
+void PrintScan(const WholeFileScan& scan, std::FILE* out, std::FILE* err);
+// Each line as a message of qvx-flash on `err`.
+void TellProblems(const std::vector<std::wstring>& problems, std::FILE* err);
+
 // Scans FILE and sends it to the controller at `port` (discovery when empty), showing
 // the progress line on `err` unless `showProgress` is false. With `report`, for the
 // station: no block copy; what happens goes to `report` as the station reads it.
@@ -26,10 +33,17 @@ int SendCommand(const std::string& file, const std::string& port, std::FILE* out
 struct StationOptions {
     std::string file;
     std::vector<std::string> ports; // a fixed fixture; empty: watch the USB device list
-    bool again = false;             // program a unit that returns again
+    bool again = false;             // program a unit plugged in again
     std::uint32_t count = 0;        // end after this many transfers; 0 never
     std::string logPath;            // empty: no log
+    double rebootWindowSeconds = 15;
 };
+
+namespace CLI {
+class App;
+}
+// The station's subcommand and its options, read into `options`.
+CLI::App* AddStationSubcommand(CLI::App& app, StationOptions& options);
 
 // Programs every controller as it is plugged in, or every port of a fixture, several
 // at once, each transfer as `send` does it; prints a summary. 0 when every transfer

@@ -1,14 +1,14 @@
 #include "FlashCommand.h"
 
-#include "../platform/console_output.h"
-#include "../platform/debug_output.h"
-#include "../platform/message_box.h"
-#include "../platform/process.h"
-#include "../platform/text.h"
+#include "../firmware/FirmwareFileCheck.h"
+#include "../platform/services/console_output.h"
+#include "../platform/services/port_argument.h"
+#include "../platform/services/process.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
+#include "../platform/windows/message_box.h"
 #include "CommandOutput.h"
 #include "Commands.h"
-#include "FirmwareFileCheck.h"
-#include "../platform/port_argument.h"
 #include "ProgressLine.h"
 #include "version.h"
 
@@ -17,60 +17,74 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* Version = VELKAR_VERSION_TEXT;
 
-} // namespace
+constexpr const char* PortNeedsName =
+    "qvx-flash: --port needs a port name (see qvx-flash --help)\n";
 
-int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    CLI::App app{"Flash a Velkar controller from a terminal.", "qvx-flash"};
+// What the command line asks for, as its options leave it.
+struct Choices {
+    bool verbose = false;
+    bool quiet = false;
+    bool json = false;
+    std::string scanFile;
+    std::string sendFile;
+    std::string port;
+    bool stationReport = false; // how the station runs each of its transfers
+    StationOptions stationOptions;
+};
+
+struct Subcommands {
+    CLI::App* list;
+    CLI::App* scan;
+    CLI::App* send;
+    CLI::App* station;
+};
+
+void AddProgramOptions(CLI::App& app, Choices& choices) {
     app.set_version_flag("--version", std::string("qvx-flash (Velkar Bootloader) ") + Version);
     app.require_subcommand(1);
-    bool verbose = false;
-    app.add_flag("-v,--verbose", verbose, "Print the loader's debugger output to standard error");
-    bool quiet = false;
-    app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
+    app.add_flag("-v,--verbose", choices.verbose,
+                 "Print the loader's debugger output to standard error");
+    app.add_flag("-q,--quiet", choices.quiet, "Print nothing but errors");
     app.footer("Exit status: 0 when the command did what it was asked (list: a controller was "
                "found; scan: the file can be sent whole; send: the controller has the "
                "firmware; station: every transfer completed), 1 when it failed, 2 for a usage "
                "error, 130 or 143 when SIGINT or SIGTERM stopped it.");
+}
 
-    bool json = false;
+CLI::App* AddListCommand(CLI::App& app, Choices& choices) {
     auto* list = app.add_subcommand(
         "list", "Find the controller, print its port, and list every USB serial port");
-    list->add_flag("--json", json, "Print the results as one JSON object");
-    std::string scanFile;
+    list->add_flag("--json", choices.json, "Print the results as one JSON object");
+    return list;
+}
+
+CLI::App* AddScanCommand(CLI::App& app, Choices& choices) {
     auto* scan = app.add_subcommand("scan", "Scan a firmware file as \"Open File\" does");
-    scan->add_option("FILE", scanFile, "The firmware file (.hex or .bin)")->required();
-    scan->add_flag("--json", json, "Print the results as one JSON object");
-    std::string sendFile;
-    std::string port;
+    scan->add_option("FILE", choices.scanFile, "The firmware file (.hex or .bin)")->required();
+    scan->add_flag("--json", choices.json, "Print the results as one JSON object");
+    return scan;
+}
+
+CLI::App* AddSendCommand(CLI::App& app, Choices& choices) {
     auto* send = app.add_subcommand("send", "Send a firmware file to the controller");
-    send->add_option("-p,--port", port, PortOptionHelp);
-    send->add_option("FILE", sendFile, "The firmware file (.hex or .bin)")->required();
+    send->add_option("-p,--port", choices.port, PortOptionHelp);
+    send->add_option("FILE", choices.sendFile, "The firmware file (.hex or .bin)")->required();
     // How the station runs each of its transfers; not for people.
-    bool stationReport = false;
-    send->add_flag("--station-report", stationReport)->group("");
+    send->add_flag("--station-report", choices.stationReport)->group("");
+    return send;
+}
 
-    StationOptions stationOptions;
-    auto* station = app.add_subcommand(
-        "station", "Program every controller as it is plugged in, several at once, once each");
-    station
-        ->add_option("-p,--port", stationOptions.ports,
-                     "A port of a fixed fixture (repeatable): program these ports at once, each "
-                     "once, instead of watching the USB devices")
-        ->allow_extra_args(false);
-    station->add_flag("--again", stationOptions.again,
-                      "Program a unit that returns (unplugged and plugged in) again");
-    station->add_option("--count", stationOptions.count, "End after N transfers have ended")
-        ->check(CLI::PositiveNumber);
-    station->add_option("--log", stationOptions.logPath,
-                        "Append one JSON object per ended transfer to this file");
-    station->add_option("FILE", stationOptions.file, "The firmware file (.hex or .bin)")
-        ->required();
-
+// The exit status when the command line ends the run here (help, version, a usage error).
+std::optional<int> Parse(CLI::App& app, int argc, const char* const* argv, std::FILE* out,
+                         std::FILE* err) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -83,8 +97,12 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
         std::fprintf(err, "qvx-flash: %s (see qvx-flash --help)\n", e.what());
         return 2;
     }
+    return std::nullopt;
+}
 
-    // Messages that the window shows in boxes go to standard error and never wait.
+// Messages that the window shows in boxes go to standard error and never wait; the
+// debugger output goes there too, when asked for.
+void SendMessagesTo(std::FILE* err, bool verbose) {
     SetMessageBoxHandler([err](const std::wstring& text) {
         EndLiveProgressLine();
         Print(err, text);
@@ -93,10 +111,79 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     if (!verbose) {
         SetDebugOutputHook([](const std::wstring&) {});
     }
+}
+
+int RunScan(const Choices& choices, std::FILE* results, std::FILE* err) {
+    if (const std::wstring problem = FirmwareFileProblem(choices.scanFile); !problem.empty()) {
+        Print(err, L"qvx-flash: " + problem);
+        return 1;
+    }
+    return ScanCommand(choices.scanFile, results, err, choices.json) ? 0 : 1;
+}
+
+// One transfer of the station's: the scan's results go nowhere; what happens goes to
+// the station on `out`.
+int RunStationTransfer(const Choices& choices, std::FILE* out, std::FILE* err) {
+    ReceiveStopRequests();
+    std::FILE* discard = OpenDiscardingOutput();
+    if (discard == nullptr) {
+        return 1;
+    }
+    const int status = SendCommand(choices.sendFile, choices.port, discard, err, false, out);
+    std::fclose(discard);
+    return status;
+}
+
+bool NamesAnEmptyPort(const std::vector<std::string>& ports) {
+    return std::find(ports.begin(), ports.end(), "") != ports.end();
+}
+
+int RunChosenCommand(const Subcommands& chosen, const Choices& choices, std::FILE* results,
+                     std::FILE* out, std::FILE* err) {
+    if (chosen.list->parsed()) {
+        return ListCommand(results, choices.json);
+    }
+    if (chosen.scan->parsed()) {
+        return RunScan(choices, results, err);
+    }
+    if (chosen.send->parsed() && chosen.send->count("--port") > 0 && choices.port.empty()) {
+        std::fputs(PortNeedsName, err);
+        return 2;
+    }
+    if (chosen.send->parsed() && choices.stationReport) {
+        return RunStationTransfer(choices, out, err);
+    }
+    if (chosen.send->parsed()) {
+        return SendCommand(choices.sendFile, choices.port, results, err, !choices.quiet);
+    }
+    if (chosen.station->parsed() && chosen.station->count("--port") > 0 &&
+        NamesAnEmptyPort(choices.stationOptions.ports)) {
+        std::fputs(PortNeedsName, err);
+        return 2;
+    }
+    if (chosen.station->parsed()) {
+        return StationCommand(choices.stationOptions, results, err);
+    }
+    return 2;
+}
+
+} // namespace
+
+int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    CLI::App app{"Flash a Velkar controller from a terminal.", "qvx-flash"};
+    Choices choices;
+    AddProgramOptions(app, choices);
+    const Subcommands chosen{AddListCommand(app, choices), AddScanCommand(app, choices),
+                             AddSendCommand(app, choices),
+                             AddStationSubcommand(app, choices.stationOptions)};
+    if (const std::optional<int> status = Parse(app, argc, argv, out, err)) {
+        return *status;
+    }
+    SendMessagesTo(err, choices.verbose);
 
     // Quiet: the results go nowhere, and the messages come without the progress line.
     std::FILE* results = out;
-    if (quiet) {
+    if (choices.quiet) {
         results = OpenDiscardingOutput();
         if (results == nullptr) {
             std::fprintf(err, "qvx-flash: --quiet: cannot open an output: %s\n",
@@ -104,39 +191,8 @@ int RunFlashCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
             return 1;
         }
     }
-
-    int status = 2;
-    if (list->parsed()) {
-        status = ListCommand(results, json);
-    } else if (scan->parsed()) {
-        if (const std::wstring problem = FirmwareFileProblem(scanFile); !problem.empty()) {
-            Print(err, L"qvx-flash: " + problem);
-            status = 1;
-        } else {
-            status = ScanCommand(scanFile, results, err, json) ? 0 : 1;
-        }
-    } else if (send->parsed() && send->count("--port") > 0 && port.empty()) {
-        std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
-        status = 2;
-    } else if (send->parsed() && stationReport) {
-        // The scan's results go nowhere; what happens goes to the station on `out`.
-        ReceiveStopRequests();
-        std::FILE* discard = OpenDiscardingOutput();
-        status = discard == nullptr ? 1 : SendCommand(sendFile, port, discard, err, false, out);
-        if (discard != nullptr) {
-            std::fclose(discard);
-        }
-    } else if (send->parsed()) {
-        status = SendCommand(sendFile, port, results, err, !quiet);
-    } else if (station->parsed() && station->count("--port") > 0 &&
-               std::find(stationOptions.ports.begin(), stationOptions.ports.end(), "") !=
-                   stationOptions.ports.end()) {
-        std::fprintf(err, "qvx-flash: --port needs a port name (see qvx-flash --help)\n");
-        status = 2;
-    } else if (station->parsed()) {
-        status = StationCommand(stationOptions, results, err);
-    }
-    if (quiet) {
+    const int status = RunChosenCommand(chosen, choices, results, out, err);
+    if (choices.quiet) {
         std::fclose(results);
     }
     SetMessageBoxHandler(nullptr);

@@ -1,9 +1,9 @@
-#include "../app/LoaderState.h"
 #include "../discovery/FindController.h"
+#include "../discovery/UsbSerialPorts.h"
+#include "../platform/services/json.h"
+#include "../state/LoaderState.h"
 #include "CommandOutput.h"
 #include "Commands.h"
-#include "JsonOutput.h"
-#include "UsbSerialPorts.h"
 
 #include <algorithm>
 

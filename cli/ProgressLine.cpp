@@ -1,8 +1,8 @@
 #include "ProgressLine.h"
 
-#include "../app/Progress.h"
-#include "../platform/text.h"
-#include "TerminalColumns.h"
+#include "../platform/services/terminal.h"
+#include "../platform/services/text.h"
+#include "../state/Progress.h"
 
 #include <algorithm>
 #include <mutex>
@@ -87,8 +87,7 @@ std::string ProgressLine::Compose(std::uint32_t sent, std::uint32_t total, int w
         std::snprintf(text, sizeof text, "%.0f rec/s  %s left", perSecond, left.c_str());
         pace = text;
     }
-    // The last column stays free, so that no terminal wraps the line.
-    const int room = std::max(1, width - 1);
+    const int room = TerminalLineRoom(width);
     std::string line = head;
     if (!pace.empty() && static_cast<int>(line.size() + 2 + pace.size()) <= room) {
         line += "  " + pace;
@@ -101,7 +100,16 @@ std::string ProgressLine::Compose(std::uint32_t sent, std::uint32_t total, int w
             " [" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "]";
         line.insert(head.size(), bar);
     }
-    if (static_cast<int>(line.size()) > room) {
+    return FitToTerminal(line, width);
+}
+
+int TerminalLineRoom(int columns) {
+    return std::max(1, columns - 1);
+}
+
+std::string FitToTerminal(std::string line, int columns) {
+    const auto room = static_cast<std::size_t>(TerminalLineRoom(columns));
+    if (line.size() > room) {
         line.resize(room);
     }
     return line;

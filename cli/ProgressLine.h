@@ -46,6 +46,13 @@ private:
     RecordRate rate;
 };
 
+// The characters that a line may take on a terminal `columns` wide: the last column
+// stays free, so that no terminal wraps the line.
+int TerminalLineRoom(int columns);
+
+// `line` cut to the room of a terminal `columns` wide.
+std::string FitToTerminal(std::string line, int columns);
+
 // Ends the open progress line of the live ProgressLine, if there is one, so that what is
 // printed next starts on a line of its own. Safe from any thread.
 void EndLiveProgressLine();

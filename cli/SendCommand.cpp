@@ -1,26 +1,25 @@
-#include "../app/LoaderState.h"
 #include "../discovery/FindController.h"
-#include "../platform/port_argument.h"
-#include "../platform/text.h"
+#include "../firmware/FirmwareFileCheck.h"
+#include "../platform/services/port_argument.h"
+#include "../platform/services/stop_signals.h"
+#include "../platform/services/terminal.h"
+#include "../platform/services/text.h"
 #include "../programming/TransferMonitor.h"
 #include "../programming/TransferWorker.h"
+#include "../state/LoaderState.h"
+#include "../station/TransferReport.h"
 #include "CommandOutput.h"
 #include "Commands.h"
-#include "FirmwareFileCheck.h"
 #include "ProgressLine.h"
-#include "StopSignals.h"
-#include "TransferReport.h"
 
 #include <csignal>
 #include <optional>
-#include <unistd.h>
 
-int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
-                std::FILE* err, bool showProgress, std::FILE* report) {
-    if (const std::wstring problem = FirmwareFileProblem(file); !problem.empty()) {
-        Print(err, L"qvx-flash: " + problem);
-        return 1;
-    }
+namespace {
+
+// Puts the controller's port into the shared state: the one that discovery finds, or
+// the one that --port names. The exit status when there is none to send to.
+std::optional<int> ChooseControllerPort(const std::string& portOption, std::FILE* err) {
     if (portOption.empty()) {
         loaderState.ControllerPort = FindController();
         if (!loaderState.ControllerFound || ControllerAbsent(loaderState.ControllerPort)) {
@@ -28,30 +27,32 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
                          "qvx-flash: no Velkar controller found; connect one or give --port\n");
             return 1;
         }
-    } else {
-        const PortArgument port = ResolvePortArgument(portOption);
-        if (port.verdict != PortArgument::Verdict::Port) {
-            std::fprintf(err, "qvx-flash: --port %s: %s\n", portOption.c_str(),
-                         port.problem.c_str());
-            return port.verdict == PortArgument::Verdict::Malformed ? 2 : 1;
-        }
-        loaderState.ControllerPort = WidenAnsi(port.name);
+        return std::nullopt;
     }
-    // The station has written the block copy already, once for all its transfers.
-    if (!ScanCommand(file, out, err, false, report == nullptr)) {
-        return 1;
+    const PortArgument port = ResolvePortArgument(portOption);
+    if (port.verdict != PortArgument::Verdict::Port) {
+        std::fprintf(err, "qvx-flash: --port %s: %s\n", portOption.c_str(), port.problem.c_str());
+        return port.verdict == PortArgument::Verdict::Malformed ? 2 : 1;
     }
-    if (report != nullptr) {
-        ReportTotal(report, loaderState.TotalRecords.load());
-    }
+    loaderState.ControllerPort = WidenAnsi(port.name);
+    return std::nullopt;
+}
 
+struct TransferEnd {
+    WatchResult watched;
+    int stoppedBy; // the signal that stopped the transfer, or 0
+};
+
+// Runs the transfer to its end, showing its progress on `err` and reporting it to the
+// station on `report`; a stop signal gives it up.
+TransferEnd RunTransfer(std::FILE* err, bool showProgress, std::FILE* report) {
     StopSignals stopSignals;
     StartedTransfer transfer =
         StartTransferWorker(loaderState.FirmwarePath, loaderState.ControllerPort);
 
     std::optional<ProgressLine> progress;
     if (showProgress) {
-        progress.emplace(err, ::isatty(::fileno(err)) != 0);
+        progress.emplace(err, IsTerminal(err));
     }
     TransferWatch watch;
     watch.onPoll = [&](std::uint32_t sent, bool) {
@@ -71,24 +72,51 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     if (progress) {
         progress->Finish(watched.linesSent, loaderState.TotalRecords.load());
     }
-    if (watched.end == WatchEnd::Stalled) {
-        Print(err, StallMessage(watched.linesSent, loaderState.FirmwarePath));
+    return {watched, stoppedBy};
+}
+
+// Tells how the transfer ended, and returns the exit status.
+int TellTransferEnd(const TransferEnd& end, std::FILE* out, std::FILE* err, std::FILE* report) {
+    const std::uint32_t linesSent = end.watched.linesSent;
+    if (end.watched.end == WatchEnd::Stalled) {
+        Print(err, StallMessage(linesSent, loaderState.FirmwarePath));
     }
-    if (stoppedBy != 0) {
+    if (end.stoppedBy != 0) {
         std::fprintf(err, "qvx-flash: stopped by %s after %u records\n",
-                     stoppedBy == SIGINT ? "SIGINT" : "SIGTERM", watched.linesSent);
+                     end.stoppedBy == SIGINT ? "SIGINT" : "SIGTERM", linesSent);
     }
     const bool sent = loaderState.LastOutcome.load() == TransferOutcome::Sent;
     Print(out, OutcomeText(loaderState.LastOutcome.load()));
     if (report != nullptr) {
         ReportEnd(report,
-                  stoppedBy != 0 ? TransferResult::Stopped
-                  : sent         ? TransferResult::Complete
-                                 : TransferResult::Failed,
-                  watched.linesSent);
+                  end.stoppedBy != 0 ? TransferResult::Stopped
+                  : sent             ? TransferResult::Complete
+                                     : TransferResult::Failed,
+                  linesSent);
     }
-    if (stoppedBy != 0) {
-        return 128 + stoppedBy;
+    if (end.stoppedBy != 0) {
+        return 128 + end.stoppedBy;
     }
     return sent ? 0 : 1;
+}
+
+} // namespace
+
+int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
+                std::FILE* err, bool showProgress, std::FILE* report) {
+    if (const std::wstring problem = FirmwareFileProblem(file); !problem.empty()) {
+        Print(err, L"qvx-flash: " + problem);
+        return 1;
+    }
+    if (const std::optional<int> status = ChooseControllerPort(portOption, err)) {
+        return *status;
+    }
+    // The station has written the block copy already, once for all its transfers.
+    if (!ScanCommand(file, out, err, false, report == nullptr)) {
+        return 1;
+    }
+    if (report != nullptr) {
+        ReportTotal(report, loaderState.TotalRecords.load());
+    }
+    return TellTransferEnd(RunTransfer(err, showProgress, report), out, err, report);
 }

@@ -1,43 +1,18 @@
 #include "StationTable.h"
 
-#include "../platform/text.h"
+#include "../platform/services/terminal.h"
+#include "../platform/services/text.h"
 #include "ProgressLine.h"
-#include "TerminalColumns.h"
 
 #include <algorithm>
 
 namespace {
-
-const char* StateName(StationRow::State state) {
-    switch (state) {
-    case StationRow::State::Programming:
-        return "programming";
-    case StationRow::State::Complete:
-        return "complete";
-    case StationRow::State::Failed:
-        return "failed";
-    case StationRow::State::Stopped:
-        return "stopped";
-    case StationRow::State::AlreadyDone:
-        break;
-    }
-    return "already done";
-}
 
 // A message of several lines on one: its lines joined by " / ".
 std::string OneLine(const std::wstring& text) {
     std::string line = NarrowForLocale(text);
     for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos;) {
         line.replace(at, 1, " / ");
-    }
-    return line;
-}
-
-std::string Fit(std::string line, int columns) {
-    // The last column stays free, so that no terminal wraps the line.
-    const auto room = static_cast<std::size_t>(std::max(1, columns - 1));
-    if (line.size() > room) {
-        line.resize(room);
     }
     return line;
 }
@@ -56,54 +31,58 @@ StationTable::StationTable(std::FILE* out, bool isTerminal, int width)
     : stream(out), terminal(isTerminal), columns(width) {}
 
 std::string StationTable::Heading(int width) {
-    return Fit(Cell("PORT", 10) + Cell("UNIT", 16) + Cell("LINE", 7, true) + Cell("%", 5, true) +
-                   Cell("REC/S", 5, true) + "STATE",
-               width);
+    return FitToTerminal(Cell("PORT", 10) + Cell("UNIT", 16) + Cell("LINE", 7, true) +
+                             Cell("%", 5, true) + Cell("REC/S", 5, true) + "STATE",
+                         width);
 }
 
-std::string StationTable::Compose(const StationRow& row, double rate, int width) {
+std::string StationTable::Compose(const TransferStatus& row, double rate, int width) {
     std::string state = StateName(row.state);
-    if (row.state == StationRow::State::Failed && !row.message.empty()) {
+    if (row.state == TransferStatus::State::Failed && !row.message.empty()) {
         state += ": " + OneLine(row.message);
+    } else if (row.serialNotUnique) {
+        state += ": serial number not unique";
     }
     char rateText[16] = "";
-    if (row.state == StationRow::State::Programming && rate > 0) {
+    if (row.state == TransferStatus::State::Programming && rate > 0) {
         std::snprintf(rateText, sizeof rateText, "%.0f", rate);
     }
-    return Fit(Cell(row.port, 10) + Cell(NarrowForLocale(row.unit), 16) +
-                   Cell(std::to_string(row.sent), 7, true) +
-                   Cell(PercentText(row.sent, row.total), 5, true) + Cell(rateText, 5, true) +
-                   state,
-               width);
+    return FitToTerminal(Cell(row.port, 10) + Cell(NarrowForLocale(row.unit), 16) +
+                             Cell(std::to_string(row.sent), 7, true) +
+                             Cell(PercentText(row.sent, row.total), 5, true) +
+                             Cell(rateText, 5, true) + state,
+                         width);
 }
 
-std::string StationTable::EventLine(const StationRow& row) {
+std::string StationTable::EventLine(const TransferStatus& row) {
     std::string line = row.port + " " + NarrowForLocale(row.unit) + ": " + StateName(row.state);
-    if (row.state != StationRow::State::Programming &&
-        row.state != StationRow::State::AlreadyDone) {
+    if (row.state == TransferStatus::State::Programming && row.serialNotUnique) {
+        line += ": " + NarrowForLocale(SerialNotUniqueText(row.unit, row.usbPort));
+    }
+    if (row.state != TransferStatus::State::Programming &&
+        row.state != TransferStatus::State::AlreadyDone) {
         line += " at record " + std::to_string(row.sent) + " of " + std::to_string(row.total);
-        if (row.state != StationRow::State::Complete && !row.message.empty()) {
+        if (row.state != TransferStatus::State::Complete && !row.message.empty()) {
             line += ": " + OneLine(row.message);
         }
     }
     return line;
 }
 
-void StationTable::Show(const std::vector<StationRow>& rows) {
+void StationTable::Show(const std::vector<TransferStatus>& rows) {
     rates.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rates[i].Sample(rows[i].sent);
     }
     if (!terminal) {
+        shown.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i < shownStates.size() && shownStates[i] == rows[i].state) {
-                continue;
+            const std::pair now{rows[i].state, rows[i].serialNotUnique};
+            if (!shown[i] || *shown[i] != now) {
+                std::fprintf(stream, "%s\n", EventLine(rows[i]).c_str());
+                shown[i] = now;
             }
-            std::fprintf(stream, "%s\n", EventLine(rows[i]).c_str());
         }
-        shownStates.resize(rows.size());
-        std::transform(rows.begin(), rows.end(), shownStates.begin(),
-                       [](const StationRow& row) { return row.state; });
         std::fflush(stream);
         return;
     }
@@ -121,12 +100,23 @@ void StationTable::Show(const std::vector<StationRow>& rows) {
     linesDrawn = static_cast<int>(rows.size()) + 1;
 }
 
-void StationTable::Finish(const std::vector<StationRow>& rows) {
+void StationTable::Note(const std::string& line) {
+    if (terminal && linesDrawn > 0) {
+        // Over the table, which is drawn afresh below.
+        std::fprintf(stream, "\033[%dF\033[K", linesDrawn);
+        linesDrawn = 0;
+    }
+    std::fprintf(stream, "%s%s\n", line.c_str(), terminal ? "\033[K" : "");
+    std::fflush(stream);
+}
+
+void StationTable::Finish(const std::vector<TransferStatus>& rows) {
     if (!terminal) {
         return;
     }
-    for (const StationRow& row : rows) {
-        if (row.state == StationRow::State::Failed || row.state == StationRow::State::Stopped) {
+    for (const TransferStatus& row : rows) {
+        if (row.state == TransferStatus::State::Failed ||
+            row.state == TransferStatus::State::Stopped) {
             std::fprintf(stream, "%s %s: %s\n", row.port.c_str(), NarrowForLocale(row.unit).c_str(),
                          OneLine(row.message).c_str());
         }

@@ -1,6 +1,6 @@
 // qvx-flash: flashes a Velkar controller from a terminal, with the real USB device list
 // and real serial ports.
-#include "../platform/terminal_program.h"
+#include "../platform/services/terminal_program.h"
 #include "FlashCommand.h"
 
 #include <cstdio>

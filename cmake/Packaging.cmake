@@ -98,6 +98,10 @@ set(CPACK_DEBIAN_FLASH_PACKAGE_NAME qvx-flash)
 # Qt loads its platform plugins at run time, so no library link shows that the window
 # needs them; the udev rule comes with qvx-flash.
 set(CPACK_DEBIAN_BOOTLOADER_PACKAGE_DEPENDS "qt6-qpa-plugins, qvx-flash (= ${PROJECT_VERSION})")
+# System sounds are the freedesktop theme's, played by the desktop's event sound player
+# or by PulseAudio's; without them the window is silent.
+set(CPACK_DEBIAN_BOOTLOADER_PACKAGE_RECOMMENDS
+    "sound-theme-freedesktop, gnome-session-canberra | pulseaudio-utils")
 set(CPACK_COMPONENT_BOOTLOADER_DESCRIPTION
 "firmware loader for Velkar controllers (window)
 Finds a Velkar field controller among the USB devices, lets the user choose a

@@ -1,5 +1,5 @@
-# The native Windows programs: the same loader over platform/win32 (raw Win32, SetupAPI,
-# the system's COM ports), cross-built with cmake/mingw-w64-x86_64.cmake by
+# The native Windows programs: the same loader over the win32 sides of platform/ (raw
+# Win32, SetupAPI, the system's COM ports), cross-built with cmake/mingw-w64-x86_64.cmake by
 # scripts/windows.sh, and their tests, which run under Wine.
 enable_language(RC)
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
@@ -7,41 +7,51 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0
 add_link_options(-static)
 
 add_library(velkar_platform STATIC
-    platform/stall_clock.cpp
-    platform/utf8.cpp
-    platform/message_map.cpp
-    platform/resource_module.cpp
-    platform/device_context.cpp
-    platform/font.cpp
-    platform/application.cpp
-    platform/dialog.cpp
-    platform/file_dialog.cpp
-    platform/win32/text.cpp
-    platform/win32/path_name.cpp
-    platform/win32/command_line.cpp
-    platform/win32/console_output.cpp
-    platform/win32/terminal_program.cpp
-    platform/win32/port_argument.cpp
-    platform/win32/file_check.cpp
-    platform/win32/system_error_text.cpp
-    platform/win32/whole_file_writer.cpp
-    platform/win32/serial_write.cpp
-    platform/win32/port_access.cpp
-    platform/win32/program_files.cpp
-    platform/win32/process.cpp
-    platform/win32/append_file.cpp
-    platform/win32/debug_output.cpp
-    platform/message_box.cpp
-    platform/win32/message_box.cpp
-    platform/win32/file_dialog.cpp
-    platform/win32/window_wait.cpp
-    platform/win32/cwnd.cpp
-    platform/win32/dialog.cpp
-    platform/win32/gdi.cpp
-    platform/win32/application.cpp
+    platform/services/stall_clock.cpp
+    platform/services/utf8.cpp
+    platform/windows/message_map.cpp
+    platform/windows/resource_module.cpp
+    platform/windows/device_context.cpp
+    platform/windows/font.cpp
+    platform/windows/brush.cpp
+    platform/windows/application.cpp
+    platform/windows/dialog.cpp
+    platform/windows/file_dialog.cpp
+    platform/services/win32/text.cpp
+    platform/services/win32/path_name.cpp
+    platform/services/win32/command_line.cpp
+    platform/services/win32/console_output.cpp
+    platform/services/win32/terminal_program.cpp
+    platform/services/win32/port_argument.cpp
+    platform/services/win32/stop_signals.cpp
+    platform/services/win32/terminal.cpp
+    platform/services/win32/file_check.cpp
+    platform/services/win32/system_error_text.cpp
+    platform/services/whole_file_writer.cpp
+    platform/services/win32/whole_file_writer.cpp
+    platform/windows/win32/serial_write.cpp
+    platform/services/win32/port_access.cpp
+    platform/services/win32/program_files.cpp
+    platform/services/win32/process.cpp
+    platform/services/win32/append_file.cpp
+    platform/windows/win32/debug_output.cpp
+    platform/windows/message_box.cpp
+    platform/windows/win32/message_box.cpp
+    platform/windows/win32/file_dialog.cpp
+    platform/windows/win32/window_wait.cpp
+    platform/windows/win32/cwnd.cpp
+    platform/windows/win32/dialog.cpp
+    platform/windows/win32/dpi_layout.cpp
+    platform/windows/win32/gdi.cpp
+    platform/windows/win32/application.cpp
+    platform/windows/win32/profile.cpp
+    platform/windows/sound.cpp
 )
 target_include_directories(velkar_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(velkar_platform PUBLIC setupapi shlwapi shell32 comctl32 comdlg32 gdi32)
+target_link_libraries(velkar_platform PUBLIC setupapi shlwapi shell32 comctl32 comdlg32 gdi32 winmm)
+
+add_library(velkar_platform_sha256 STATIC platform/services/win32/sha256.cpp)
+target_link_libraries(velkar_platform_sha256 PUBLIC velkar_platform bcrypt)
 
 # Here one library is both the core and the windows.
 add_library(velkar_platform_core ALIAS velkar_platform)
@@ -68,8 +78,6 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${VELKAR_GENERATED
 add_executable(qvx-bootloader WIN32 app/win32/main_loader.cpp app/win32/qvx-bootloader.rc)
 target_link_libraries(qvx-bootloader PRIVATE loader_app)
 
-# The terminal and its stop signals come through a few POSIX names (platform/win32/posix/).
-target_include_directories(loader_cli PRIVATE platform/win32/posix)
 # CLI11 is headers only: Debian's copy serves this build too, without the rest of /usr/include.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
 file(CREATE_LINK /usr/include/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)

@@ -8,11 +8,19 @@ add_library(fake_usb_devices STATIC tests/win32/FakeUsbDevices.cpp)
 target_link_libraries(fake_usb_devices PUBLIC velkar_platform)
 
 add_executable(win32-tests tests/win32/RegistryDiscoveryTest.cpp
-    tests/win32/WholeFileWriterTest.cpp tests/win32/WindowTest.cpp app/win32/qvx-bootloader.rc)
+    tests/win32/WholeFileWriterTest.cpp tests/win32/WindowTest.cpp tests/win32/DpiTest.cpp
+    tests/win32/TextFit.cpp tests/win32/RunMessages.cpp tests/win32/ProfileRegistryTest.cpp
+    tests/platform/MessageWindow.cpp tests/platform/WindowMessagesTest.cpp
+    tests/platform/PaintWindow.cpp tests/platform/PaintTest.cpp tests/win32/WindowPicture.cpp
+    app/win32/qvx-bootloader.rc)
 target_link_libraries(win32-tests PRIVATE loader_app fake_usb_devices gtest_main)
 
-add_executable(window-views tests/win32/window_views.cpp app/win32/qvx-bootloader.rc)
+add_executable(window-views tests/win32/window_views.cpp tests/win32/TextFit.cpp
+    app/win32/qvx-bootloader.rc)
 target_link_libraries(window-views PRIVATE loader_app fake_usb_devices)
+
+add_executable(file-dialog-folder tests/win32/file_dialog_folder.cpp app/win32/qvx-bootloader.rc)
+target_link_libraries(file-dialog-folder PRIVATE loader_app)
 
 add_executable(fake-usb-devices tests/win32/fake_usb_devices_main.cpp)
 target_link_libraries(fake-usb-devices PRIVATE fake_usb_devices)

@@ -1,15 +1,14 @@
 #include "FindController.h"
 
-#include "../app/LoaderState.h"
-#include "../platform/debug_output.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
+#include "../state/LoaderState.h"
 #include "PresentUsbDevices.h"
 
 #include <cwchar>
 
 namespace {
 
-constexpr std::size_t MessageBufferLength = 255;
 constexpr wchar_t DescriptionPrefix[] = L"QVX ";
 
 } // namespace

@@ -1,7 +1,7 @@
 // The present USB devices, one at a time, with their properties read into one buffer.
 #pragma once
 
-#include "../platform/setupapi.h"
+#include "../platform/windows/setupapi.h"
 
 class PresentUsbDevices {
 public:

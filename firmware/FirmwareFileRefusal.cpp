@@ -1,6 +1,6 @@
 #include "FirmwareFileRefusal.h"
 
-#include "../platform/file_attributes.h"
+#include "../platform/windows/file_attributes.h"
 
 std::wstring NotAFileReason(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -14,6 +14,20 @@ std::wstring NotAFileReason(const std::wstring& path) {
         return L"is not a regular file";
     }
     return {};
+}
+
+namespace {
+
+constexpr const wchar_t* CannotBeSentWhole = L"cannot be sent whole";
+
+} // namespace
+
+std::wstring UnsendableFileInWindow(const std::wstring& reason) {
+    return reason + L".\nThe file " + CannotBeSentWhole + L". Choose another file.";
+}
+
+std::wstring UnsendableFileOnTerminal(const std::wstring& reason) {
+    return reason + L"; the file " + CannotBeSentWhole;
 }
 
 std::wstring FirmwareFileRefusal(const std::wstring& file, const std::wstring& what) {

@@ -12,3 +12,9 @@ std::wstring NotAFileReason(const std::wstring& path);
 
 // "FILE: WHAT; choose a firmware file (.hex or .bin)", with FILE as the user gave it.
 std::wstring FirmwareFileRefusal(const std::wstring& file, const std::wstring& what);
+
+// A file that the scan found cannot be sent whole, for `reason` (what the scan found):
+// in the window, sentences that end by telling the user what to do; on the terminal,
+// one line.
+std::wstring UnsendableFileInWindow(const std::wstring& reason);
+std::wstring UnsendableFileOnTerminal(const std::wstring& reason);

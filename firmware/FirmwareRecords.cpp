@@ -1,6 +1,6 @@
 #include "FirmwareRecords.h"
 
-#include "../platform/path_name.h"
+#include "../platform/services/path_name.h"
 
 #include <cerrno>
 #include <cstring>

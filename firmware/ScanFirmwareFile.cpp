@@ -1,8 +1,8 @@
 #include "ScanFirmwareFile.h"
 
-#include "../app/LoaderState.h"
-#include "../platform/text.h"
-#include "../platform/whole_file_writer.h"
+#include "../platform/services/text.h"
+#include "../platform/services/whole_file_writer.h"
+#include "../state/LoaderState.h"
 #include "FirmwareRecords.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 // a block file, and every result is checked against the format's rules, computed here
 // independently: the count, the processor text, the copy's bytes, the old copy kept
 // when a file cannot be copied whole, and no temporary left in the folder.
-#include "../app/LoaderState.h"
 #include "../firmware/FirmwareRecords.h"
 #include "../firmware/ScanFirmwareFile.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
+#include "../state/LoaderState.h"
 
 #include <cstdint>
 #include <cstdio>

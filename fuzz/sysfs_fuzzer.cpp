@@ -3,7 +3,7 @@
 // folders, FIFOs or links to devices, and tty entries with any names. The list must
 // never hang or abort, every device entry must be listed, and a port that is found is
 // always "tty" followed by letters, digits or '_'.
-#include "../platform/linux/sysfs_usb_devices.h"
+#include "../platform/windows/linux/sysfs_usb_devices.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -82,7 +84,10 @@ void AddProduct(FuzzedDataProvider& input, const fs::path& device) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+namespace {
+
+// One folder for the whole run, made anew for each input.
+const fs::path& FuzzRoot() {
     static const fs::path root = [] {
         const char* base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
         std::string pattern = std::string(base) + "/sysfs-fuzzer-XXXXXX";
@@ -91,42 +96,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         return fs::path(pattern);
     }();
-    FuzzedDataProvider input(bytes, size);
-    std::error_code ec;
-    fs::remove_all(root / "bus", ec);
-    const fs::path list = root / "bus" / "usb" / "devices";
-    fs::create_directories(list);
+    return root;
+}
 
-    std::set<std::string> deviceNames;
-    const int devices = input.ConsumeIntegralInRange(0, 4);
-    for (int d = 0; d < devices; ++d) {
-        const std::string name = EntryName(input, 12);
-        const fs::path device = list / name;
-        if (!fs::create_directory(device, ec)) {
-            continue;
-        }
-        if (name.find(':') == std::string::npos) {
-            deviceNames.insert(name);
-        }
-        AddProduct(input, device);
-        const int interfaces = input.ConsumeIntegralInRange(0, 2);
-        for (int i = 0; i < interfaces; ++i) {
-            const std::string interfaceName =
-                input.ConsumeBool() ? name + ":" + EntryName(input, 6) : EntryName(input, 8);
-            const fs::path interface = device / interfaceName;
-            fs::create_directory(interface, ec);
-            const fs::path ttyParent = input.ConsumeBool() ? interface / "tty" : interface;
-            fs::create_directory(ttyParent, ec);
-            const fs::path tty = ttyParent / EntryName(input, 10);
-            if (input.ConsumeBool()) {
-                fs::create_directory(tty, ec);
-            } else {
-                std::ofstream(tty) << "";
-            }
+// A device folder with its product and interfaces as the input has them; the names of
+// the device entries (not interfaces) go into `deviceNames`.
+void AddDevice(FuzzedDataProvider& input, const fs::path& list,
+               std::set<std::string>& deviceNames) {
+    std::error_code ec;
+    const std::string name = EntryName(input, 12);
+    const fs::path device = list / name;
+    if (!fs::create_directory(device, ec)) {
+        return;
+    }
+    if (name.find(':') == std::string::npos) {
+        deviceNames.insert(name);
+    }
+    AddProduct(input, device);
+    const int interfaces = input.ConsumeIntegralInRange(0, 2);
+    for (int i = 0; i < interfaces; ++i) {
+        const std::string interfaceName =
+            input.ConsumeBool() ? name + ":" + EntryName(input, 6) : EntryName(input, 8);
+        const fs::path interface = device / interfaceName;
+        fs::create_directory(interface, ec);
+        const fs::path ttyParent = input.ConsumeBool() ? interface / "tty" : interface;
+        fs::create_directory(ttyParent, ec);
+        const fs::path tty = ttyParent / EntryName(input, 10);
+        if (input.ConsumeBool()) {
+            fs::create_directory(tty, ec);
+        } else {
+            std::ofstream(tty) << "";
         }
     }
+}
 
-    const auto found = SysfsUsbDevices(root).PresentDevices();
+void CheckListed(const std::optional<std::vector<UsbDeviceRecord>>& found,
+                 const std::set<std::string>& deviceNames) {
     Check(found.has_value(), "a readable tree is available");
     Check(found->size() == deviceNames.size(), "every device entry is listed, no interface");
     for (const UsbDeviceRecord& record : *found) {
@@ -142,5 +147,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                   "a port is tty plus letters, digits or _");
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider input(bytes, size);
+    std::error_code ec;
+    fs::remove_all(FuzzRoot() / "bus", ec);
+    const fs::path list = FuzzRoot() / "bus" / "usb" / "devices";
+    fs::create_directories(list);
+    std::set<std::string> deviceNames;
+    const int devices = input.ConsumeIntegralInRange(0, 4);
+    for (int d = 0; d < devices; ++d) {
+        AddDevice(input, list, deviceNames);
+    }
+    CheckListed(SysfsUsbDevices(FuzzRoot()).PresentDevices(), deviceNames);
     return 0;
 }

@@ -1,12 +1,10 @@
 #include "PortChannel.h"
 
-#include "../platform/port_access.h"
-#include "../platform/text.h"
+#include "../platform/services/port_access.h"
+#include "../platform/services/text.h"
 #include "ReportFailure.h"
 
 namespace {
-
-constexpr std::size_t MessageBufferLength = 255;
 
 bool Report(const wchar_t* message, const std::function<void()>& beforeReport) {
     if (beforeReport) {

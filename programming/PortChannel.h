@@ -2,7 +2,7 @@
 // the loader's line settings, and closed again.
 #pragma once
 
-#include "../platform/serial_port.h"
+#include "../platform/windows/serial_port.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "ReportFailure.h"
 
-#include "../platform/debug_output.h"
-#include "../platform/message_box.h"
+#include "../platform/windows/debug_output.h"
+#include "../platform/windows/message_box.h"
 
 void ReportFailure(const wchar_t* message) {
     OutputDebugStringW(message);

@@ -1,18 +1,12 @@
 #include "TransferMonitor.h"
 
-#include "../platform/stall_clock.h"
-#include "../platform/text.h"
+#include "../platform/services/stall_clock.h"
+#include "../platform/services/text.h"
 #include "TransferWorker.h"
 
 #include <chrono>
 #include <ctime>
 #include <thread>
-
-namespace {
-
-constexpr std::size_t MessageBufferLength = 255;
-
-} // namespace
 
 WatchResult WatchTransfer(std::uint32_t number, const TransferWatch& watch) {
     std::time_t lastProgress = StallClockSeconds();

@@ -3,7 +3,7 @@
 // has not moved for 5 seconds or the caller asks it to stop.
 #pragma once
 
-#include "../app/LoaderState.h"
+#include "../state/LoaderState.h"
 
 #include <cstdint>
 #include <functional>

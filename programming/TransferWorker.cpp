@@ -1,9 +1,9 @@
 #include "TransferWorker.h"
 
-#include "../app/LoaderState.h"
 #include "../firmware/FirmwareRecords.h"
-#include "../platform/debug_output.h"
-#include "../platform/text.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/debug_output.h"
+#include "../state/LoaderState.h"
 #include "PortChannel.h"
 #include "ReportFailure.h"
 
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t MessageBufferLength = 255;
 constexpr std::size_t RecordBufferLength = 256;
 // The port is closed after every this many records, and opened again for the next one.
 constexpr std::uint32_t RecordsBetweenReopens = 4096;

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh >/dev/null
 export QT_QPA_PLATFORM=offscreen
-tests="platform_tests discovery_tests firmware_tests programming_tests window_tests cli_tests"
+tests="platform_tests discovery_tests firmware_tests programming_tests window_tests cli_tests station_tests"
 for sanitizer in thread address; do
     dir=build-$sanitizer
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKAR_SANITIZE=$sanitizer >/dev/null

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev fonts-liberation2 time bc dpkg-dev file help2man)
+packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev nettle-dev fonts-liberation2 time bc dpkg-dev file help2man)
 install_missing_packages "${packages[@]}"
 
 build_type=${BUILD_TYPE:-RelWithDebInfo}

@@ -7,19 +7,34 @@
 # guest (tests/usb/checks.sh).
 #
 # Needs root (to install packages) and a build (scripts/setup.sh). No KVM is needed.
-# Usage: scripts/usb-vm.sh [--soak TRANSFERS] [BUILD_DIR]
-#   --soak: transfers in the soak, in which gadgets are unbound and bound again at random
-#           moments (default 50).
+# Usage: scripts/usb-vm.sh [--soak TRANSFERS] [--station-only] [BUILD_DIR]
+#   --soak: transfers in the soak, in which gadgets are rebooted after each transfer and
+#           unplugged and plugged in again at random moments (default 50).
+#   --station-only: only the station checks and the soak (tests/usb/station.sh), not the
+#           single-controller checks.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 root_dir=$(pwd)
 soak_transfers=50
-if [[ ${1:-} == --soak ]]; then
-    [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || { echo "usb-vm: --soak needs a number of transfers" >&2; exit 2; }
-    soak_transfers=$2
-    shift 2
-fi
+checks_part=all
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --soak)
+        [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || { echo "usb-vm: --soak needs a number of transfers" >&2; exit 2; }
+        soak_transfers=$2
+        shift 2
+        ;;
+    --station-only)
+        checks_part=station
+        shift
+        ;;
+    *)
+        echo "usb-vm: unknown option $1 (usage: usb-vm.sh [--soak TRANSFERS] [--station-only] [BUILD_DIR])" >&2
+        exit 2
+        ;;
+    esac
+done
 build_dir=$(realpath "${1:-${BUILD_DIR:-build}}")
 vm_dir=$build_dir/usb-vm
 results=$vm_dir/results
@@ -34,7 +49,7 @@ packages=(qemu-system-x86 busybox-static cpio jq)
 install_missing_packages "${packages[@]}"
 [[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 [[ -f $build_dir/build.ninja ]] || fail "no build in $build_dir: run bash scripts/setup.sh first"
-guest_programs=(qvx-flash usb-window-scan simulated-controller usb-transfer-benchmark)
+guest_programs=(qvx-flash usb-window-scan usb-window-watch simulated-controller usb-transfer-benchmark)
 cmake --build "$build_dir" --target "${guest_programs[@]}" >/dev/null ||
     fail "the programs for the guest did not build: cmake --build $build_dir --target ${guest_programs[*]}"
 
@@ -104,6 +119,7 @@ ROOT_DIR=$root_dir
 BUILD_DIR=$build_dir
 RESULTS=$results
 SOAK_TRANSFERS=$soak_transfers
+CHECKS_PART=$checks_part
 EOF
 (cd "$initramfs_dir" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm_dir/initramfs.gz"
 

@@ -21,9 +21,11 @@ export WINEDEBUG=-all
 export WINEARCH=win64
 work=$(mktemp -d)
 controller_pid=
+second_pid=
 xvfb_pid=
 finish() {
     [[ -n $controller_pid ]] && kill "$controller_pid" 2>/dev/null
+    [[ -n $second_pid ]] && kill "$second_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wineserver -k 2>/dev/null
     rm -rf "$work"
@@ -167,11 +169,12 @@ start_controller
     --log station.jsonl large.hex </dev/null >station.out 2>station.err
     echo $? >station.status)
 stop_controller
-check "station: one complete with exact bytes, a missing port failed alone, both logged" eval '
+check "station: one complete with exact bytes, a missing port failed alone, both logged with the file's SHA-256" eval '
     [[ $(cat "$work/station.status") == 1 ]] &&
     grep -q "^1 complete, 1 failed" "$work/station.out" &&
     cmp "$work/large.expected" "$work/received" &&
     grep -q "\"port\": \"COM5\".*\"result\": \"complete\"" "$work/station.jsonl" &&
+    grep -q "\"sha256\": \"$(sha256sum <"$work/large.hex" | cut -d " " -f 1)\"" "$work/station.jsonl" &&
     grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
         "$work/station.jsonl"'
 
@@ -212,6 +215,77 @@ check "station watching USB devices: a unit plugged in is programmed once, anoth
     grep -q "\"port\": \"COM5\", \"unit\": \"2\".*\"result\": \"complete\"" "$work/watch.jsonl"'
 fake_devices
 
+# A controller reboots after "Programming Complete": back on its USB port within the
+# reboot window, it is shown as done and starts no transfer, even with --again; plugged
+# in again after that, --again programs it again.
+usb_port=(--location "Port_#0001.Hub_#0001")
+start_controller
+(cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --again --count 2 \
+    --reboot-window 10 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
+    echo $? >reboot.status) 4>&- &
+reboot_pid=$!
+await_in "$work/reboot.out" '^Records:'
+fake_devices "${usb_port[@]}" "${controller_device[@]}"
+await_in "$work/reboot.jsonl" '"result": "complete"'
+stop_controller
+mv "$work/received" "$work/received.first"
+start_controller
+fake_devices
+sleep 2
+fake_devices "${usb_port[@]}" "${controller_device[@]}"
+await_in "$work/reboot.err" '^COM5 1: already done'
+# Long enough for a transfer to have begun, had the reboot been taken for a plugging in.
+sleep 2
+fake_devices
+sleep 2
+fake_devices "${usb_port[@]}" "${controller_device[@]}"
+wait "$reboot_pid"
+stop_controller
+check "station --again: a reboot is not programmed, a unit plugged in again is" eval '
+    [[ $(cat "$work/reboot.status") == 0 ]] &&
+    cmp "$work/large.expected" "$work/received.first" && cmp "$work/large.expected" "$work/received" &&
+    [[ $(grep -c "already done" "$work/reboot.err") == 1 ]] &&
+    [[ $(grep -c "\"unit\": \"1\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"result\": \"complete\"" \
+        "$work/reboot.jsonl") == 2 ]] &&
+    [[ $(wc -l <"$work/reboot.jsonl") == 2 ]]'
+fake_devices
+
+# Two blank controllers with one serial number, at once: each is programmed, and each
+# record says that the serial number is not unique.
+start_second_controller() { # behind COM6, on its own requests and replies
+    rm -f "$work/requests6" "$work/replies6"
+    mkfifo "$work/requests6"
+    # Not holding the first one's requests: it would never see them end.
+    "$linux_dir/simulated-controller" pty <"$work/requests6" >"$work/replies6" 4>&- &
+    second_pid=$!
+    exec 5>"$work/requests6"
+    await_in "$work/replies6" '^ready '
+    ln -sfn "$(sed -n 's/^ready //p' "$work/replies6")" "$WINEPREFIX/dosdevices/com6"
+}
+stop_second_controller() { # what it received goes to $work/received6
+    echo "save $work/received6" >&5
+    await_in "$work/replies6" '^saved '
+    exec 5>&-
+    wait "$second_pid"
+    second_pid=
+}
+start_controller
+start_second_controller
+fake_devices --serial BLANK --location "Port_#0001.Hub_#0001" "${controller_device[@]}" \
+    --serial BLANK --location "Port_#0002.Hub_#0001" "QVX Bootloader" "USB Serial Device (COM6)"
+(cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log shared.jsonl \
+    large.hex </dev/null >shared.out 2>shared.err 4>&- 5>&-
+    echo $? >shared.status) 4>&- 5>&-
+stop_controller
+stop_second_controller
+check "station: two units with one serial number are each programmed, each record says so" eval '
+    [[ $(cat "$work/shared.status") == 0 ]] &&
+    cmp "$work/large.expected" "$work/received" && cmp "$work/large.expected" "$work/received6" &&
+    grep -q "\"port\": \"COM5\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique: this unit is told apart by its USB port Port_#0001.Hub_#0001.\\\\nProgramming Complete" "$work/shared.jsonl" &&
+    grep -q "\"port\": \"COM6\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0002.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique" "$work/shared.jsonl" &&
+    [[ $(wc -l <"$work/shared.jsonl") == 2 ]]'
+fake_devices
+
 # ---- File names in any language: scan, --json, send, and a folder of such a name ----
 # Each name as the user gives it; in the prefix it is a file under drive_c.
 names=('C:\users\Müller\Documents\firmware\main.hex' 'C:\fw\Übung.hex'
@@ -248,6 +322,16 @@ for name in "${names[@]}"; do
     stop_controller
     check "send $name to COM5: exact bytes" sent_exactly
 done
+# The station's record names the firmware by its SHA-256, whatever the file's name.
+start_controller
+(cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" station --port COM5 --log names.jsonl \
+    'C:\users\😀 Emoji\🔥fw\main.hex' </dev/null >names.out 2>names.err
+    echo $? >names.status)
+stop_controller
+check "station with C:\users\😀 Emoji\🔥fw\main.hex: complete, logged with the file's SHA-256" eval '
+    [[ $(cat "$work/names.status") == 0 ]] &&
+    grep -q "\"result\": \"complete\"" "$work/names.jsonl" &&
+    grep -q "\"sha256\": \"$(sha256sum <"$work/fixtures/lf.hex" | cut -d " " -f 1)\"" "$work/names.jsonl"'
 folder='C:\users\张伟\固件'
 (cd "$(unix_name "$folder")" && run "$win_dir/qvx-flash.exe" scan main.hex >"$work/name.out" 2>"$work/name.err"
     echo $? >"$work/name.status")
@@ -256,6 +340,25 @@ check "scan main.hex in $folder" scanned "$folder\\main.hex"
 # console on it, which writes in the terminal's encoding (UTF-8 here).
 script -qec "wine '$win_dir/qvx-flash.exe' scan 'C:\\fw\\固件.hex' </dev/null" /dev/null >"$work/console.out" 2>&1
 check "scan on a console: the name shown as it is" grep -q 'Block copy: C:\\fw\\固件.bin' "$work/console.out"
+
+# ---- Open File's dialog, in a later run, starts in the folder of the file last opened ----
+# The system's own dialog keeps that folder per program (ComDlg32\LastVisitedPidlMRU):
+# each run below is a new process that opens the loader's dialog and chooses a file.
+dialog_run() { # FILE: "started-in FOLDER" and "chosen FILE"
+    (cd "$work" && timeout 60 wine "$win_dir/file-dialog-folder.exe" "$1" </dev/null >dialog.out 2>/dev/null)
+    tr -d '\r' <"$work/dialog.out"
+}
+dialog_folders=('C:\users\Müller\Documents\firmware' 'C:\users\张伟\固件' 'C:\users\😀 Emoji\🔥fw')
+dialog_remembers() {
+    local run previous=
+    for run in "${dialog_folders[@]}" "${dialog_folders[0]}"; do
+        dialog_run "$run\main.hex" >"$work/dialog.seen"
+        [[ $(sed -n 2p "$work/dialog.seen") == "chosen $run\main.hex" ]] || return 1
+        [[ -z $previous || $(sed -n 1p "$work/dialog.seen") == "started-in $previous" ]] || return 1
+        previous=$run
+    done
+}
+check "Open File in a later run starts in the folder of the file last opened" dialog_remembers
 
 # ---- qvx-flash.exe's options as Windows users meet them ----
 run "$win_dir/qvx-flash.exe" list >"$work/list.out" 2>&1
@@ -283,27 +386,45 @@ pictures=$win_dir/screenshots
 rm -rf "$pictures"
 mkdir -p "$pictures"
 # The large file at 115200 baud: some seconds of programming, which a terminal's buffer
-# cannot shorten, to see the window while it programs.
-start_controller 115200
-# Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
-# is a pipe here. A picture is taken as each view's report appears.
-(cd "$work" && run "$win_dir/window-views.exe" large.hex 2500 >views.raw 2>/dev/null) &
-views_pid=$!
-taken=0
-while kill -0 "$views_pid" 2>/dev/null; do
-    reported=$(grep -c '^view' "$work/views.raw")
-    if ((reported > taken)); then
-        taken=$reported
-        view=$(grep '^view' "$work/views.raw" | sed -n "${taken}p" | tr -d '\r')
-        sleep 0.5
-        window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
-            awk 'NR == 1 {print $1}')
-        import -window "${window:-root}" "$pictures/main-window-${view#view }.png"
-    fi
-    sleep 0.1
-done
-tr -d '\r' <"$work/views.raw" >"$work/views"
-stop_controller
+# cannot shorten, to see the window while it programs; where a user keeps firmware.
+sample='C:\users\field\velkar\samples\demo.hex'
+mkdir -p "$(dirname "$(unix_name "$sample")")"
+cp "$work/large.hex" "$(unix_name "$sample")"
+# The screen's DPI as Wine takes it, from the user's desktop settings, for programs that
+# start after it is set.
+set_dpi() { # DPI
+    run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null
+    # Wine's services again, before a controller's requests are open: they must not
+    # inherit them, or the controller would never see them end.
+    setsid wineserver -p </dev/null >/dev/null 2>&1
+    setsid wine wineboot </dev/null >/dev/null 2>&1
+}
+window_views() { # FOLDER: pictures of the views into FOLDER, the report into $work/views
+    mkdir -p "$1"
+    start_controller 115200
+    # Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
+    # is a pipe here. A picture is taken as each view's report appears.
+    (cd "$work" && run "$win_dir/window-views.exe" "$sample" 2500 >views.raw 2>/dev/null 4>&-) &
+    local views_pid=$! taken=0 reported view window
+    while kill -0 "$views_pid" 2>/dev/null; do
+        reported=$(grep -c '^view' "$work/views.raw")
+        if ((reported > taken)); then
+            taken=$reported
+            view=$(grep '^view' "$work/views.raw" | sed -n "${taken}p" | awk '{print $2}')
+            sleep 0.5
+            window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
+                awk 'NR == 1 {print $1}')
+            import -window "${window:-root}" "$1/main-window-$view.png"
+        fi
+        sleep 0.1
+    done
+    tr -d '\r' <"$work/views.raw" >"$work/views"
+    stop_controller
+}
+set_dpi 96
+window_views "$pictures"
+cp "$work/views" "$work/views-96"
 check "window: Send to Controller delivers the file's records exactly" cmp "$work/large.expected" "$work/received"
 # "view NAME" then the controls: the line of control ID in view NAME.
 control() { awk -v v="$1" -v id="$2" '$1 == "view" { view = $2 } view == v && $1 == "control" && $2 == id' "$work/views"; }
@@ -312,6 +433,9 @@ enabled() { [[ $(control "$1" "$2" | awk '{print $8}') == 1 ]]; }
 text() { [[ $(control "$1" "$2" | cut -d ' ' -f 9-) == "$3" ]]; }
 drawn() { [[ -f $pictures/main-window-$1.png && $(identify -format %k "$pictures/main-window-$1.png") -gt 8 ]]; }
 check "window: the four views drawn and saved" eval 'drawn start && drawn file-chosen && drawn programming && drawn finished'
+check "window: the chosen file shown where the user keeps it" text file-chosen 1005 "$sample"
+# A screen reader names a control by its window text; the progress bar draws none.
+check "window: the progress bar named for screen readers" text start 1000 "Transfer progress"
 check "window at start: the controller's port, Send disabled" eval 'text start 1008 COM5 && ! shown start 4 && ! enabled start 3'
 check "window with a file chosen: its processor, Send enabled" eval 'text file-chosen 1006 PIC18F4550 && shown file-chosen 1006 && enabled file-chosen 3'
 check "window while programming: progress shown, Exit disabled" eval 'shown programming 1000 && ! enabled programming 1003 && [[ $(control programming 1009) == *"Line #: "* ]]'
@@ -328,6 +452,37 @@ same_places() {
         END { exit (n != 14 || bad > 0) }'
 }
 check "window: controls placed as in the Linux window" same_places
+
+# ---- The window on a screen of 144 DPI ----
+# The same views at 1.5 times the size, every text whole.
+set_dpi 144
+window_views "$pictures/144dpi"
+cp "$work/views" "$work/views-144"
+# "view NAME DPI": the DPI the window was laid out at.
+laid_out_at() { awk -v dpi="$2" '$1 == "view" { n++; if ($3 != dpi) bad++ } END { exit (n != 5 || bad > 0) }' "$1"; }
+check "window at 96 and 144 DPI: laid out at the screen's DPI" eval 'laid_out_at "$work/views-96" 96 && laid_out_at "$work/views-144" 144'
+# Every control of every view, its place and size 1.5 times those at 96 DPI, within a
+# pixel of rounding.
+in_proportion() {
+    join -j 1 <(awk '$1 == "view" { v = $2 } $1 == "control" { print v "/" $2, $3, $4, $5, $6 }' "$work/views-96" | sort) \
+        <(awk '$1 == "view" { v = $2 } $1 == "control" { print v "/" $2, $3, $4, $5, $6 }' "$work/views-144" | sort) | awk '
+        { n++; for (i = 2; i <= 5; i++) { d = $(i + 4) - 1.5 * $i; if (d > 1 || d < -1) { bad++; print "out of proportion:", $0 } } }
+        END { exit (n != 70 || bad > 0) }'
+}
+check "window at 144 DPI: every control 1.5 times its size and place at 96 DPI" in_proportion
+# No text cut: each static's and button's text, in its font, fits its control.
+texts_whole() { awk '$1 == "view" { v = $2 } $1 == "text" && $3 != 1 { print "cut:", v, $2; bad++ } END { exit bad > 0 }' "$1"; }
+check "window at 96 DPI: no text cut in any view" texts_whole "$work/views-96"
+check "window at 144 DPI: no text cut in any view" texts_whole "$work/views-144"
+larger_pictures() {
+    local v
+    for v in start file-chosen programming finished file-not-loaded; do
+        [[ $(identify -format %w "$pictures/144dpi/main-window-$v.png") -gt \
+            $(identify -format %w "$pictures/main-window-$v.png") ]] || return 1
+    done
+}
+check "window at 144 DPI: the five views drawn larger" larger_pictures
+set_dpi 96
 
 # ---- The installer ----
 installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"

@@ -57,7 +57,9 @@ unsigned BaudOf(speed_t speed) {
 
 SimulatedController::SimulatedController() : SimulatedController(Options{}) {}
 
-SimulatedController::SimulatedController(Options opts) : options(opts) {
+SimulatedController::SimulatedController(Options opts) : SimulatedController(opts, true) {}
+
+SimulatedController::SimulatedController(Options opts, bool ownThread) : options(opts) {
     if (options.device.empty()) {
         lineFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (lineFd < 0 || ::grantpt(lineFd) != 0 || ::unlockpt(lineFd) != 0) {
@@ -68,6 +70,9 @@ SimulatedController::SimulatedController(Options opts) : options(opts) {
         OpenDevice();
     }
     SetLine(lineFd, options.talkWhenOpenedBytes == 0, options.device.empty());
+    if (!ownThread) {
+        return; // served by SimulatedLines, which watches the opens and closes
+    }
     watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(watch, devicePath.c_str(), IN_OPEN | IN_CLOSE);
     int pipeFds[2];
@@ -80,14 +85,16 @@ SimulatedController::SimulatedController(Options opts) : options(opts) {
 }
 
 SimulatedController::~SimulatedController() {
-    stopping = true;
-    const char wake = 0;
-    (void)!::write(wakeWrite, &wake, 1);
-    reader.join();
+    if (reader.joinable()) {
+        stopping = true;
+        const char wake = 0;
+        (void)!::write(wakeWrite, &wake, 1);
+        reader.join();
+        ::close(watch);
+        ::close(wakeRead);
+        ::close(wakeWrite);
+    }
     HangUp();
-    ::close(watch);
-    ::close(wakeRead);
-    ::close(wakeWrite);
 }
 
 void SimulatedController::OpenDevice() {
@@ -205,9 +212,28 @@ std::size_t SimulatedController::BytesTaken() const {
            std::min(static_cast<std::size_t>(waiting), static_cast<std::size_t>(carried));
 }
 
+unsigned SimulatedController::LineBaud() const {
+    std::lock_guard lock(mutex);
+    termios tio{};
+    if (lineFd < 0 || ::tcgetattr(lineFd, &tio) != 0) {
+        return 0;
+    }
+    return BaudOf(::cfgetospeed(&tio));
+}
+
 std::string SimulatedController::Received() const {
     std::lock_guard lock(mutex);
     return received;
+}
+
+std::chrono::steady_clock::time_point SimulatedController::FirstByteAt() const {
+    std::lock_guard lock(mutex);
+    return firstByteAt;
+}
+
+std::chrono::steady_clock::time_point SimulatedController::LatestByteAt() const {
+    std::lock_guard lock(mutex);
+    return latestByteAt;
 }
 
 void SimulatedController::Reboot() {
@@ -289,6 +315,10 @@ void SimulatedController::Accept(const char* bytes, std::size_t count) {
         std::lock_guard lock(mutex);
         received.append(bytes, count);
         total = received.size();
+        if (count > 0) {
+            latestByteAt = Clock::now();
+            firstByteAt = firstByteAt == Clock::time_point{} ? latestByteAt : firstByteAt;
+        }
     }
     arrived.notify_all();
     if (options.holdAfterBytes != 0 && !heldOnce && total >= options.holdAfterBytes) {
@@ -304,57 +334,79 @@ void SimulatedController::Accept(const char* bytes, std::size_t count) {
 void SimulatedController::Run() {
     // A controller runs on hardware of its own: where the system allows it, this thread
     // takes real-time priority, so that other work on a busy machine does not stall it.
-    sched_param priority{};
-    priority.sched_priority = 1;
-    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);
-    const bool paced = options.lineBytesPerSecond > 0;
-    const bool draining = options.receiveBufferBytes > 0;
-    drainedUntil = Clock::now();
-    lastPass = Clock::now();
-
-    while (!stopping) {
-        int fd;
-        {
-            std::lock_guard lock(mutex);
-            fd = lineFd;
-        }
-        if (fd < 0) {
-            break;
-        }
-        CountCpuTime();
-        // Read only what the line has had the time to carry; the rest waits in the
-        // terminal, as it would in the sender's driver.
-        const std::size_t room =
-            paced ? std::min(ReadChunkBytes, static_cast<std::size_t>(CountLineTime(fd)))
-                  : ReadChunkBytes;
-        const bool wantInput = room > 0;
-        pollfd fds[3] = {
-            {wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, {fd, short(wantInput ? POLLIN : 0), 0}};
-        ::poll(fds, 3, paced || draining ? 1 : 50);
-        if (!options.device.empty() && (fds[2].revents & (POLLHUP | POLLERR)) != 0) {
-            // A device's line hangs up only when it goes away; a hung-up descriptor
-            // would otherwise read as ready for ever.
-            if (!OpenForNextBind()) {
-                break;
-            }
-            continue;
-        }
-        if ((fds[2].revents & POLLHUP) && !(fds[2].revents & POLLIN)) {
-            // The port is closed on the loader's side: nothing to read until it opens again.
-            ::usleep(1000);
-        }
+    TakeRealTimePriority();
+    StartServing();
+    Pass pass;
+    while (!stopping && StartPass(pass)) {
+        pollfd fds[3] = {{wakeRead, POLLIN, 0}, {watch, POLLIN, 0}, pass.line};
+        ::poll(fds, 3, pass.timeoutMilliseconds);
         if (fds[1].revents & POLLIN) {
             CountOpensAndCloses();
         }
-        if (wantInput && (fds[2].revents & POLLIN)) {
-            ReadFromLine(fd, room);
+        if (!FinishPass(pass, fds[2].revents)) {
+            break;
         }
-        RebootOnceClosedAndRead(fd);
-        if (draining) {
-            DrainUntil(Clock::now());
-            GuardBuffer();
+        if (pass.pause.count() > 0) {
+            std::this_thread::sleep_for(pass.pause);
         }
     }
+}
+
+void SimulatedController::TakeRealTimePriority() {
+    sched_param priority{};
+    priority.sched_priority = 1;
+    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority);
+}
+
+// The line's time counts from here: a thread that was slow to start does not make the
+// line seem to have carried bytes meanwhile.
+void SimulatedController::StartServing() {
+    drainedUntil = Clock::now();
+    lastPass = Clock::now();
+}
+
+bool SimulatedController::StartPass(Pass& pass) {
+    int fd;
+    {
+        std::lock_guard lock(mutex);
+        fd = lineFd;
+    }
+    if (fd < 0) {
+        return false;
+    }
+    CountCpuTime();
+    // Read only what the line has had the time to carry; the rest waits in the
+    // terminal, as it would in the sender's driver.
+    int waiting = 0;
+    pass.room = options.lineBytesPerSecond > 0
+                    ? std::min(ReadChunkBytes, static_cast<std::size_t>(CountLineTime(fd, waiting)))
+                    : ReadChunkBytes;
+    pass.line = {fd, short(pass.room > 0 ? POLLIN : 0), 0};
+    pass.timeoutMilliseconds = PollMilliseconds(waiting, pass.room > 0);
+    pass.pause = {};
+    return true;
+}
+
+bool SimulatedController::FinishPass(Pass& pass, short revents) {
+    const int fd = pass.line.fd;
+    if (!options.device.empty() && (revents & (POLLHUP | POLLERR)) != 0) {
+        // A device's line hangs up only when it goes away; a hung-up descriptor
+        // would otherwise read as ready for ever.
+        return OpenForNextBind();
+    }
+    if ((revents & POLLHUP) && !(revents & POLLIN)) {
+        // The port is closed on the loader's side: nothing to read until it opens again.
+        pass.pause = options.readPeriod;
+    }
+    if (pass.room > 0 && (revents & POLLIN)) {
+        ReadFromLine(fd, pass.room);
+    }
+    RebootOnceClosedAndRead(fd);
+    if (options.receiveBufferBytes > 0) {
+        DrainUntil(Clock::now());
+        GuardBuffer();
+    }
+    return true;
 }
 
 void SimulatedController::CountCpuTime() {
@@ -363,11 +415,27 @@ void SimulatedController::CountCpuTime() {
     cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9;
 }
 
-double SimulatedController::CountLineTime(int fd) {
+// How long one pass waits. A line with bytes waiting carries them meanwhile, and an idle
+// line that may take a byte wakes this side as one comes: both wait a read period. An
+// idle line owes its next byte within a millisecond, and a firmware that drains slower
+// than the line sends its XON as soon as the buffer is down to its mark.
+int SimulatedController::PollMilliseconds(int waiting, bool wantInput) const {
+    const bool paced = options.lineBytesPerSecond > 0;
+    if (!paced && options.receiveBufferBytes == 0) {
+        return 50;
+    }
+    const bool slowFirmware = options.receiveBufferBytes > 0 && options.drainBytesPerSecond > 0;
+    if (paced && !slowFirmware && (waiting > 0 || wantInput)) {
+        return static_cast<int>(options.readPeriod.count());
+    }
+    return 1;
+}
+
+double SimulatedController::CountLineTime(int fd, int& waiting) {
     const auto now = Clock::now();
     const double elapsed = std::chrono::duration<double>(now - lastPass).count();
     lastPass = now;
-    int waiting = 0;
+    waiting = 0;
     ::ioctl(fd, FIONREAD, &waiting);
     std::lock_guard lock(mutex);
     lineCredit += elapsed * options.lineBytesPerSecond;
@@ -387,24 +455,28 @@ void SimulatedController::CountOpensAndCloses() {
     const ssize_t n = ::read(watch, events, sizeof events);
     for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->mask & IN_OPEN) {
-            ++opens;
-            closedAndAllRead = false;
-            firstByteOfOpen = true;
-            if (options.talkWhenOpenedBytes > 0) {
-                // A device learns of the open a USB frame or more later. This thread may
-                // run at real-time priority and preempt the opening thread, which on a
-                // busy machine may then wait some milliseconds for its turn; the loader's
-                // search for other holders of the port takes longer than this wait.
-                std::this_thread::sleep_for(std::chrono::milliseconds(8));
-                Talk();
-            }
-        }
-        if (event->mask & IN_CLOSE) {
-            ++closes;
-            rebootPending = options.rebootWhenClosed;
-        }
+        TakeOpenOrClose(event->mask);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+}
+
+void SimulatedController::TakeOpenOrClose(std::uint32_t mask) {
+    if (mask & IN_OPEN) {
+        ++opens;
+        closedAndAllRead = false;
+        firstByteOfOpen = true;
+        if (options.talkWhenOpenedBytes > 0) {
+            // A device learns of the open a USB frame or more later. This thread may
+            // run at real-time priority and preempt the opening thread, which on a
+            // busy machine may then wait some milliseconds for its turn; the loader's
+            // search for other holders of the port takes longer than this wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            Talk();
+        }
+    }
+    if (mask & IN_CLOSE) {
+        ++closes;
+        rebootPending = options.rebootWhenClosed;
     }
 }
 

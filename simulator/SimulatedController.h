@@ -14,7 +14,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,13 @@ public:
         // unbound) is opened again at once for the next bind, and what each bind received
         // is kept apart. Without it, a hang-up ends this controller's reading.
         bool reopenAfterHangUp = false;
+        // How long bytes may wait on a busy paced line before this side reads what the
+        // line has carried meanwhile, and how long it pauses while the port is closed.
+        // Each read spreads its bytes over the line time they took, and an idle line is
+        // read the moment bytes come, so a longer period changes only how often this
+        // thread wakes: a benchmark that runs a hundred lines at once (SimulatedLines)
+        // takes 20 ms, and leaves the processors to the loader it measures.
+        std::chrono::milliseconds readPeriod{1};
     };
 
     SimulatedController();
@@ -80,6 +89,10 @@ public:
     std::size_t BytesLost() const { return lost.load(); }
     // Seconds during which the line was carrying bytes.
     double LineBusySeconds() const { return lineBusySeconds.load(); }
+    // When this side took in the first byte it accepted, and the latest: a benchmark's
+    // line time, read after the fact. Both are the clock's epoch until a byte comes.
+    std::chrono::steady_clock::time_point FirstByteAt() const;
+    std::chrono::steady_clock::time_point LatestByteAt() const;
     // Waits until at least `count` bytes have arrived; false on time-out.
     bool WaitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
     // True once the line has hung up: this side hung up, or the device went away and is
@@ -91,20 +104,44 @@ public:
     int Opens() const { return opens.load(); }
     int Closes() const { return closes.load(); }
     int Reboots() const { return reboots.load(); }
-    // Processor time this controller's own thread has used, for benchmarks that measure
-    // the loader alone.
+    // Processor time the thread that serves this line has used (shared by every line of
+    // a SimulatedLines), for benchmarks that measure the loader alone.
     double CpuSeconds() const { return cpuSeconds.load(); }
     // Baud rate of the line when the latest open wrote its first byte.
     unsigned LastSeenBaud() const { return lastBaud.load(); }
+    // Baud rate of the line as its settings are now: the loader has set its port up once
+    // this reads the rate it asks for. 0 while the line is gone.
+    unsigned LineBaud() const;
     // Forgets what was received, as a controller that has rebooted.
     void Reboot();
 
 private:
+    friend class SimulatedLines;
+    // A controller on a pseudo-terminal of its own whose passes SimulatedLines makes,
+    // watching its opens and closes, on a thread it shares with other lines.
+    SimulatedController(Options options, bool ownThread);
+
+    // One pass over the line: what it waits for, at most how long, the room the line
+    // has carried for, and how long to pause after it (while the port is closed).
+    struct Pass {
+        pollfd line{};
+        int timeoutMilliseconds = 0;
+        std::size_t room = 0;
+        std::chrono::milliseconds pause{};
+    };
     void Run();
-    // The steps of one pass of Run, on the reader thread.
+    static void TakeRealTimePriority();
+    void StartServing();
+    // False once the line is gone.
+    bool StartPass(Pass& pass);
+    bool FinishPass(Pass& pass, short revents);
+    // The steps of one pass, on the thread that serves this line.
     void CountCpuTime();
-    double CountLineTime(int fd); // the line's unused time in bytes
+    // The line's unused time in bytes; `waiting` is what the terminal holds for this side.
+    double CountLineTime(int fd, int& waiting);
+    int PollMilliseconds(int waiting, bool wantInput) const;
     void CountOpensAndCloses();
+    void TakeOpenOrClose(std::uint32_t mask);
     void ReadFromLine(int fd, std::size_t room);
     void RebootOnceClosedAndRead(int fd);
     void WriteControl(char c);
@@ -155,6 +192,8 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::string received;
+    Clock::time_point firstByteAt{};
+    Clock::time_point latestByteAt{};
     std::vector<std::string> endedBinds;
     bool hungUp = false;
 };

@@ -4,7 +4,7 @@
 #include "../app/CQVXBootloaderDlg.h"
 #include "../app/Resources.h"
 #include "../app/resource.h"
-#include "../platform/qt/window_handle.h"
+#include "../platform/windows/qt/window_handle.h"
 
 #include <QApplication>
 

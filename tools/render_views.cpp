@@ -4,12 +4,11 @@
 #include "../app/CQVXBootloaderDlg.h"
 #include "../app/Resources.h"
 #include "../app/resource.h"
-#include "../platform/file_dialog.h"
-#include "../platform/linux/simulated_usb_devices.h"
-#include "../platform/message_box.h"
-#include "../platform/qt/window_handle.h"
-#include "../platform/text.h"
-#include "../simulator/SimulatedController.h"
+#include "../platform/services/text.h"
+#include "../platform/windows/file_dialog.h"
+#include "../platform/windows/message_box.h"
+#include "../platform/windows/qt/window_handle.h"
+#include "../simulator/ControllerBehindDeviceList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,12 +26,7 @@ int main(int argc, char** argv) {
     UseLoaderResources();
     CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows));
 
-    SimulatedController::Options options;
-    options.lineBytesPerSecond = 960; // 9600 baud, 8N1
-    options.receiveBufferBytes = 512;
-    SimulatedController controller(options);
-    UseUsbDeviceSource(std::make_shared<SimulatedUsbDevices>(std::vector<UsbDeviceRecord>{
-        {L"QVX Bootloader", L"USB Serial Device (" + controller.PortName() + L")"}}));
+    const ControllerBehindDeviceList controller;
     const std::wstring sample = WidenAnsi(argv[2]);
     SetFileDialogChooser([&](const FileDialogRequest&) { return std::optional(sample); });
     SetMessageBoxHandler([](const std::wstring& text) {

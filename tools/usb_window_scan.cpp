@@ -4,13 +4,9 @@
 // Controller" and prints what the window shows afterwards:
 //   Port text: <text of the port field, line feeds written as \n>
 //   Scan for Controller: shown|hidden
-#include "../app/CQVXBootloaderDlg.h"
-#include "../app/Resources.h"
 #include "../app/resource.h"
-#include "../platform/linux/sysfs_usb_devices.h"
-#include "../platform/message_box.h"
-#include "../platform/qt/window_handle.h"
-#include "../platform/text.h"
+#include "../platform/windows/qt/window_handle.h"
+#include "usb_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,13 +19,8 @@ namespace {
 
 void PrintView(CQVXBootloaderDlg& dialog) {
     QApplication::processEvents();
-    std::string port = NarrowForLocale(dialog.GetDlgItem(IDC_PORT_TEXT)->GetWindowText());
-    for (std::size_t at = port.find('\n'); at != std::string::npos; at = port.find('\n', at)) {
-        port.replace(at, 1, "\\n");
-    }
-    std::printf("Port text: %s\n", port.c_str());
-    std::printf("Scan for Controller: %s\n",
-                dialog.GetDlgItem(IDC_SCAN)->IsWindowVisible() ? "shown" : "hidden");
+    std::printf("Port text: %s\n", PortTextOf(dialog).c_str());
+    std::printf("Scan for Controller: %s\n", ScanButtonStateOf(dialog));
     std::fflush(stdout);
 }
 
@@ -38,13 +29,8 @@ void PrintView(CQVXBootloaderDlg& dialog) {
 int main(int argc, char** argv) {
     AfxPrepareProcess();
     QApplication app(argc, argv);
-    UseLoaderResources();
-    CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows));
-    UseUsbDeviceSource(std::make_shared<SysfsUsbDevices>("/sys"));
-    SetMessageBoxHandler([](const std::wstring& text) {
-        std::printf("Message: %s\n", NarrowForLocale(text).c_str());
-        return IDOK;
-    });
+    PrepareLoaderOnRealUsb(
+        [](const std::string& text) { std::printf("Message: %s\n", text.c_str()); });
 
     CQVXBootloaderDlg dialog;
     if (!dialog.CreateModeless()) {

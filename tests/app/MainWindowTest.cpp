@@ -1,7 +1,7 @@
 #include "../../app/CAboutDlg.h"
 #include "../../app/resource.h"
-#include "../../platform/message_box.h"
-#include "../../platform/qt/window_handle.h"
+#include "../../platform/windows/message_box.h"
+#include "../../platform/windows/qt/window_handle.h"
 #include "support/WindowTestFixture.h"
 
 #include <QAbstractButton>

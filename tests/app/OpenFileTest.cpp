@@ -1,7 +1,8 @@
+#include "../../app/StatusFontOwner.h"
 #include "../../app/resource.h"
 #include "../../firmware/ScanFirmwareFile.h"
-#include "../../platform/qt/window_handle.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/qt/window_handle.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
 
 namespace fs = std::filesystem;
 
@@ -180,7 +180,7 @@ TEST_F(OpenFile, CancelShowsFileNotLoadedAndKeepsTheEarlierFile) {
     Click(IDC_OPEN_FILE);
     const int fontsBefore = LiveFontCountForTesting();
     // A font the warning used before (an earlier test's) goes once the new one is shown.
-    const int released = loaderState.StatusFont.FontInUse() != nullptr ? 1 : 0;
+    const int released = StatusFont.FontInUse() != nullptr ? 1 : 0;
 
     NextFileChoice(std::nullopt);
     Click(IDC_OPEN_FILE);
@@ -195,10 +195,10 @@ TEST_F(OpenFile, CancelShowsFileNotLoadedAndKeepsTheEarlierFile) {
     EXPECT_TRUE(Control(IDC_WARNING_TEXT).IsWindowVisible());
     EXPECT_EQ(Control(IDC_WARNING_TEXT).GetWindowText(), L"File Not Loaded!!");
 
-    // The warning is drawn in the cancel font, which the shared state owns.
+    // The warning is drawn in the cancel font, which the window owns.
     HFONT font = Control(IDC_WARNING_TEXT).GetFont();
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font, loaderState.StatusFont.FontInUse());
+    EXPECT_EQ(font, StatusFont.FontInUse());
     EXPECT_TRUE(font->italic);
     EXPECT_EQ(font->height, 22);
     EXPECT_EQ(font->face, L"Arial");

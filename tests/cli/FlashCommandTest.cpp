@@ -1,10 +1,10 @@
 #include "../../cli/FlashCommand.h"
-#include "../../app/LoaderState.h"
 #include "../../cli/ProgressLine.h"
-#include "../../platform/linux/simulated_usb_devices.h"
-#include "../../platform/linux/sysfs_usb_devices.h"
-#include "../../platform/serial_port.h"
-#include "../../platform/stall_clock.h"
+#include "../../platform/services/stall_clock.h"
+#include "../../platform/windows/linux/simulated_usb_devices.h"
+#include "../../platform/windows/linux/sysfs_usb_devices.h"
+#include "../../platform/windows/serial_port.h"
+#include "../../state/LoaderState.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
 #include "support/PortReleased.h"
@@ -507,11 +507,11 @@ TEST_F(FlashCommand, AMessageOnATerminalStartsOnALineOfItsOwn) {
         });
     };
 
-    // The controller holds the line after the first record, so that the progress line is
-    // shown before it hangs up.
-    SimulatedController::Options options;
-    options.holdAfterBytes = 2;
-    SimulatedController controller(options);
+    // The controller holds the line before the loader opens it, and hangs up once the
+    // loader has set the port up and shown its progress line: the transfer is then waiting
+    // to write its first record, however slow the machine.
+    SimulatedController controller;
+    controller.Hold();
     const std::string port = PortOf(controller);
     const std::string file = dir.Write("fw.hex", "A\nB\nC\nD\n").string();
     std::FILE* out = std::fopen("/dev/null", "w");
@@ -519,7 +519,8 @@ TEST_F(FlashCommand, AMessageOnATerminalStartsOnALineOfItsOwn) {
         const char* argv[] = {"qvx-flash", "send", "--port", port.c_str(), file.c_str()};
         RunFlashCommand(5, argv, out, err);
     });
-    waitUntilShown("Line #: 1");
+    WaitUntil([&] { return controller.LineBaud() == 9600; });
+    waitUntilShown("Line #: 0");
     controller.HangUp();
     // The worker has failed and said so: the stall that follows need not take real time.
     waitUntilShown("Error: 5");

@@ -1,7 +1,7 @@
 #include "../../discovery/FindController.h"
-#include "../../app/LoaderState.h"
-#include "../../platform/debug_output.h"
-#include "../../platform/linux/simulated_usb_devices.h"
+#include "../../platform/windows/debug_output.h"
+#include "../../platform/windows/linux/simulated_usb_devices.h"
+#include "../../state/LoaderState.h"
 #include "../support/DiscoveryCases.h"
 
 #include <gtest/gtest.h>

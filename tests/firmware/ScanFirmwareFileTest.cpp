@@ -1,7 +1,7 @@
 #include "../../firmware/ScanFirmwareFile.h"
-#include "../../app/LoaderState.h"
 #include "../../firmware/FirmwareRecords.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../state/LoaderState.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "../../platform/file_dialog.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/file_dialog.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

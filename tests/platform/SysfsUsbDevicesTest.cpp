@@ -1,4 +1,4 @@
-#include "../../platform/linux/sysfs_usb_devices.h"
+#include "../../platform/windows/linux/sysfs_usb_devices.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
 
 #include <gtest/gtest.h>
 

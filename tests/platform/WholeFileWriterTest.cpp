@@ -1,5 +1,5 @@
-#include "../../platform/text.h"
-#include "../../platform/whole_file_writer.h"
+#include "../../platform/services/text.h"
+#include "../../platform/services/whole_file_writer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The loader stays with the line: on a pseudo-terminal it paces itself to the line rate,
 // the count runs at most one record ahead of what the controller has taken, and a
 // controller slower than its line loses nothing, also on a busy machine.
-#include "../../app/LoaderState.h"
-#include "../../platform/debug_output.h"
-#include "../../platform/serial_port.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/debug_output.h"
+#include "../../platform/windows/serial_port.h"
 #include "../../programming/PortChannel.h"
 #include "../../programming/TransferWorker.h"
+#include "../../state/LoaderState.h"
 #include "simulator/SimulatedController.h"
 #include "support/BusyCores.h"
 #include "support/LoaderTest.h"
@@ -60,8 +60,11 @@ TEST_P(StaysWithTheLine, SendsMoreThanTheBuffersHoldExactlyWithOneRecordOfLead) 
     SetLineRateScaleForTesting(LineScale);
     SimulatedController::Options options;
     options.lineBytesPerSecond = LineRate;
-    options.receiveBufferBytes = 512;
+    // XOFF at 256 bytes, and after it the room a 512-byte buffer leaves at the real
+    // rate: the line is sped up, so the time the XOFF may take to reach the loader through
+    // a busy kernel (the terminal's work runs as an ordinary task) is what it would be.
     options.xoffAtBytes = 256;
+    options.receiveBufferBytes = 256 + static_cast<std::size_t>(256 * LineScale);
     options.xonAtBytes = 128;
     options.drainBytesPerSecond = c.drainRate;
     SimulatedController controller(options);
@@ -89,7 +92,9 @@ TEST_P(StaysWithTheLine, SendsMoreThanTheBuffersHoldExactlyWithOneRecordOfLead) 
     busy.reset();
 
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
-    ASSERT_TRUE(controller.WaitForBytes(wire.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(wire.size(), 5s))
+        << controller.Received().size() << " of " << wire.size() << " bytes arrived, "
+        << controller.BytesLost() << " lost to a full buffer";
     EXPECT_EQ(controller.Received().size(), wire.size());
     EXPECT_TRUE(controller.Received() == wire);
     EXPECT_EQ(controller.BytesLost(), 0u);

@@ -1,7 +1,7 @@
 // Opening the controller's port when another program holds it, when the user may not
 // use it, or when it has gone: the port stays unopened, and the message says what to do.
-#include "../../platform/message_box.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/message_box.h"
 #include "../../programming/PortChannel.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"

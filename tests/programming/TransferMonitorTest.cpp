@@ -1,6 +1,6 @@
 #include "../../programming/TransferMonitor.h"
-#include "../../platform/stall_clock.h"
-#include "../../platform/text.h"
+#include "../../platform/services/stall_clock.h"
+#include "../../platform/services/text.h"
 #include "../../programming/TransferWorker.h"
 #include "simulator/SimulatedController.h"
 #include "support/LoaderTest.h"
@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdexcept>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -22,6 +26,49 @@ std::string Records(int count) {
     }
     return content;
 }
+
+// A pseudo-terminal whose far side reads nothing until it is told to: the loader fills
+// the terminal's buffer and then waits, its transfer running, for as long as a test needs.
+class UnreadLine {
+public:
+    UnreadLine() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        termios tio{};
+        ::tcgetattr(master, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(master, TCSANOW, &tio);
+        name = std::string(::ptsname(master)).substr(std::string("/dev/").size());
+    }
+    ~UnreadLine() {
+        if (reader.joinable()) {
+            reader.join(); // ends once the loader has closed the port
+        }
+        ::close(master);
+    }
+    UnreadLine(const UnreadLine&) = delete;
+    UnreadLine& operator=(const UnreadLine&) = delete;
+
+    std::wstring PortName() const { return WidenAnsi(name); }
+    // From now on takes everything, until the loader closes the port.
+    void StartReading() {
+        if (reader.joinable()) {
+            return;
+        }
+        reader = std::thread([this] {
+            char bytes[4096];
+            while (::read(master, bytes, sizeof bytes) > 0) {
+            }
+        });
+    }
+
+private:
+    int master = -1;
+    std::string name;
+    std::thread reader;
+};
 
 class Monitor : public LoaderTest {
 protected:
@@ -55,9 +102,10 @@ TEST_F(Monitor, EndsAsTheWorkerEndsOrGivesTheTransferUp) {
         } else {
             SetStallClockForTesting(nullptr);
         }
-        SimulatedController::Options options;
-        options.holdAfterBytes = c.far == Far::HoldsForGood ? 100 : 0;
-        SimulatedController controller(options);
+        SimulatedController controller;
+        if (c.far == Far::HoldsForGood) {
+            controller.Hold(); // before the loader opens the port: not one record goes out
+        }
         StartedTransfer transfer = Start(Records(60), 60, controller);
         int polls = 0;
         std::uint32_t lastPolled = 0;
@@ -89,10 +137,18 @@ TEST_F(Monitor, EndsAsTheWorkerEndsOrGivesTheTransferUp) {
 }
 
 TEST_F(Monitor, ATotalOfZeroCountsAsAThousandFromTheFirstProgress) {
-    SimulatedController::Options options;
-    options.holdAfterBytes = 20; // after the first records
-    SimulatedController controller(options);
-    StartedTransfer transfer = Start(Records(10), 10, controller);
+    // More than the terminal holds, to a far side that takes nothing until the first
+    // progress has been seen: the transfer is still running then, however busy the machine.
+    UnreadLine line;
+    std::string content;
+    for (int i = 0; i < 2000; ++i) {
+        std::string record = "R" + std::to_string(i);
+        record.resize(39, '.');
+        content += record + "\n";
+    }
+    loaderState.TotalRecords = 2000;
+    StartedTransfer transfer =
+        StartTransferWorker(WidenAnsi(dir.Write("fw.hex", content).string()), line.PortName());
     // The window's total changed after the worker took its copy: the worker still stops
     // by its own, and the percentage counts out of 1000.
     loaderState.TotalRecords = 0;
@@ -101,7 +157,7 @@ TEST_F(Monitor, ATotalOfZeroCountsAsAThousandFromTheFirstProgress) {
     watch.onPoll = [&](std::uint32_t, bool moved) {
         if (moved) {
             totalsAtProgress.push_back(loaderState.TotalRecords.load());
-            controller.Release();
+            line.StartReading();
         }
     };
     const WatchResult result = WatchTransfer(transfer.number, watch);

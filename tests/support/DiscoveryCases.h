@@ -2,7 +2,7 @@
 // the devices where its own SetupAPI reads them and checks the same results.
 #pragma once
 
-#include "../../app/LoaderState.h"
+#include "../../state/LoaderState.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "../../app/LoaderState.h"
-#include "../../platform/stall_clock.h"
-#include "../../platform/debug_output.h"
-#include "../../platform/message_box.h"
-#include "../../platform/serial_port.h"
+#include "../../platform/services/stall_clock.h"
+#include "../../platform/windows/debug_output.h"
+#include "../../platform/windows/message_box.h"
+#include "../../platform/windows/serial_port.h"
+#include "../../state/LoaderState.h"
 
 void ResetLoaderState() {
     loaderState.FirmwarePath.clear();

@@ -1,12 +1,26 @@
 #include "WindowTestFixture.h"
 
-#include "../../platform/qt/window_handle.h"
+#include "../../platform/windows/linux/kernel_device_events.h"
+#include "../../platform/windows/qt/window_handle.h"
 
 #include <QAbstractButton>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 void WindowTest::SetUp() {
     LoaderTest::SetUp();
     UseUsbDeviceSource(devices);
+    // The window hears nothing of the devices that come and go on this machine: its
+    // events come on a socket whose far side is closed at once.
+    SetDeviceEventSourceForTesting([] {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+            return -1;
+        }
+        close(ends[1]);
+        return ends[0];
+    });
     SetFileDialogChooser([this](const FileDialogRequest& request) {
         fileDialogRequests.push_back(request);
         auto choice = nextChoice;
@@ -19,6 +33,7 @@ void WindowTest::TearDown() {
     dialog.reset();
     SetFileDialogChooser(nullptr);
     UseUsbDeviceSource(nullptr);
+    SetDeviceEventSourceForTesting(nullptr);
     LoaderTest::TearDown();
 }
 

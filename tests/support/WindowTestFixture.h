@@ -4,9 +4,9 @@
 #pragma once
 
 #include "../../app/CQVXBootloaderDlg.h"
-#include "../../app/LoaderState.h"
-#include "../../platform/file_dialog.h"
-#include "../../platform/linux/simulated_usb_devices.h"
+#include "../../platform/windows/file_dialog.h"
+#include "../../platform/windows/linux/simulated_usb_devices.h"
+#include "../../state/LoaderState.h"
 #include "LoaderTest.h"
 
 #include <gtest/gtest.h>

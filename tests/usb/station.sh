@@ -1,12 +1,28 @@
-# The station checks, sourced by checks.sh (whose helpers they use) once the
-# single-controller checks have run and every gadget is unbound: the station on the four
-# gadgets through the real cdc_acm, then the soak, in which gadgets are unbound and bound
-# again at random moments while the station programs them.
+# The station checks, sourced by checks.sh (whose helpers they use) once every gadget is
+# unbound: the station on the four gadgets through the real cdc_acm; the soak, in which
+# each gadget restarts as a controller does once its transfer has ended and is unplugged
+# and plugged in again as a person does, at random moments, while the station programs
+# it; and four gadgets that share one serial number.
 
 if ! "$build/qvx-flash" station --help 2>&1 | grep -q -- --again; then
     echo "[$(clock)] SKIP: qvx-flash has no station command; the station checks and the soak" \
         "did not run"
     return 0
+fi
+# A unit that comes back to its USB port within the reboot window after its transfer
+# ended is restarting, not plugged in again: the station leaves that return alone. A
+# station without the window knows neither that rule nor units sharing a serial number.
+reboot_window=8
+window_ms=$((reboot_window * 1000))
+sighting_ms=2000
+if "$build/qvx-flash" station --help 2>&1 | grep -q -- --reboot-window; then
+    unit_rules=true
+    window_option=(--reboot-window "$reboot_window")
+else
+    unit_rules=false
+    window_option=()
+    echo "[$(clock)] SKIP: qvx-flash station has no --reboot-window: the soak's restarts were not" \
+        "checked to be left alone, and four gadgets sharing one serial number did not run"
 fi
 
 station_records=600
@@ -16,46 +32,87 @@ station_sha256=$(sha256sum <$scratch/station.hex | cut -d' ' -f1)
 
 for ((n = 0; n < gadgets; n++)); do start_far_side_of $n; done
 
-# The binds of the gadgets, one line each: GADGET BIND PORT BOUND UNBOUND, the times in
-# seconds since the epoch (the log's clock), UNBOUND empty while still bound. BIND counts
-# the far side's binds, so that bind K of gadget N received what its far side saved as
-# far$N.K.
+# The binds of the gadgets, one line each:
+#   GADGET BIND PORT BOUND APPEARED UNBINDING UNBOUND KIND HOW
+# BOUND is read just before the write to UDC, so before anything of the bind can be seen
+# by the host; APPEARED once the host had its port ("-" when it never came); UNBINDING
+# and UNBOUND just before and just after the write that unbinds it ("-" when it was still
+# bound at the end). BIND counts the far side's binds, so that bind K of gadget N
+# received what its far side saved as far$N.K. KIND: "plug" (plugged in as a person
+# does) or "reboot" (bound again about a second after its transfer ended, as a
+# controller restarts). HOW: "held" (kept until its transfer ended, or the station did)
+# or "pulled" (unplugged by a person at a random moment).
 binds_file=$scratch/binds
 : >$binds_file
 bind_count=()
 bound_since=()
 for ((n = 0; n < gadgets; n++)); do bind_count[n]=0; bound_since[n]=""; done
-now_epoch() { date +%s.%N; }
 
-# Binds gadget $1 and waits until the host has its port; false when it did not come.
+# Binds gadget $1 as a bind of kind $2, once the bind before has gone from the host and
+# its far side has opened its port again. Returns at once: see noticed_port.
 bind_gadget() {
     local n=$1
-    bound_since[n]=$(now_epoch)
+    if ((bind_count[n] > 0)); then
+        unplugged $n
+        wait_for "[[ \$(ask_far_side_of $n binds) == 'binds $((bind_count[n] + 1))' ]]" 100
+    fi
+    bind_kind[n]=$2
+    now_ms
+    bound_since[n]=$now
     echo dummy_udc.$n >"$(gadget_dir $n)/UDC"
     bind_count[n]=$((bind_count[n] + 1))
     bound_port[n]=""
-    wait_for "acm_of $n >/dev/null" 100 || return 1
-    bound_port[n]=$(acm_of $n)
+    appeared[n]=-
 }
-# Unbinds gadget $1, notes the bind, and waits until its far side has opened its port
-# again for the next bind.
+# Notes the port of bound gadget $1 and when it was first seen (no earlier than it came),
+# once the host has it; false until then.
+noticed_port() {
+    local n=$1
+    local tty
+    [[ ${appeared[n]} == - ]] || return 0
+    for tty in /sys/bus/usb/devices/${usb_port_name[n]}/*:*/tty/ttyACM*; do
+        [[ -e $tty ]] || continue
+        now_ms
+        appeared[n]=$now
+        bound_port[n]=${tty##*/}
+        return 0
+    done
+    return 1
+}
+# Binds gadget $1 as a person plugs it in, and waits until the host has its port.
+plug_gadget() {
+    bind_gadget $1 plug
+    wait_for "noticed_port $1" 100 || echo "    gadget $1: no port within 10 s of its bind"
+}
+# Unbinds gadget $1 and notes the bind as ended the way $2 says. Returns at once.
 unbind_gadget() {
-    local n=$1 at
+    local n=$1 unbinding
+    now_ms
+    unbinding=$now
     echo "" >"$(gadget_dir $n)/UDC"
-    at=$(now_epoch)
-    echo "$n ${bind_count[n]} ${bound_port[n]:--} ${bound_since[n]} $at" >>$binds_file
+    now_ms
+    echo "$n ${bind_count[n]} ${bound_port[n]:--} ${bound_since[n]} ${appeared[n]}" \
+        "$unbinding $now ${bind_kind[n]} $2" >>$binds_file
     bound_since[n]=""
-    unplugged $n
-    wait_for "[[ \$(ask_far_side_of $n binds) == 'binds $((bind_count[n] + 1))' ]]" 100
 }
-# Notes the binds still open, and saves what every bind received.
+# Notes the binds still open, and saves what every bind received once every gadget's
+# far side has opened its port again after its last unbind.
 close_binds() {
     local n
     for ((n = 0; n < gadgets; n++)); do
-        [[ -n ${bound_since[n]} ]] && echo "$n ${bind_count[n]} ${bound_port[n]:--} ${bound_since[n]} -" >>$binds_file
+        if [[ -n ${bound_since[n]} ]]; then
+            echo "$n ${bind_count[n]} ${bound_port[n]:--} ${bound_since[n]} ${appeared[n]} - -" \
+                "${bind_kind[n]} held" >>$binds_file
+        else
+            unplugged $n
+            wait_for "[[ \$(ask_far_side_of $n binds) == 'binds $((bind_count[n] + 1))' ]]" 100
+        fi
         ask_far_side_of $n save-binds $scratch/far$n >/dev/null
     done
 }
+serial_number_of() { cat "$(gadget_dir $1)/strings/0x409/serialnumber"; }
+usb_port_of() { basename "$(usb_device_of $1)"; }
+for ((n = 0; n < gadgets; n++)); do usb_port_name[n]=$(usb_port_of $n); done
 
 # Waits up to $2 seconds for the station, whose pid is $1; sets station_status ("hung"
 # when it did not end).
@@ -70,33 +127,74 @@ wait_for_station() {
     fi
 }
 
+# The lines of the station's log $1, one a line, tab-separated: port, unit, usb_port
+# ("-" when absent, "(empty)" when empty), file, sha256, records_sent, records_total,
+# result, whether the message says a serial number is not unique, started, ended, and
+# started and ended in milliseconds since the epoch.
+station_log_lines() {
+    jq -r 'def ms: (.[0:19] + "Z" | fromdateiso8601) * 1000 + (.[20:23] | tonumber);
+           [.port, .unit,
+            (.usb_port | if . == null then "-" elif . == "" then "(empty)" else . end),
+            .file, .sha256, .records_sent, .records_total, .result,
+            (.message // "" | test("not unique"; "i")), .started, .ended,
+            (.started | ms), (.ended | ms)] | map(tostring) | @tsv' "$1"
+}
+
+# The bind of gadget $1 in which a transfer stamped $2 (milliseconds) ran: the latest
+# that began at or before it. Prints BIND PORT UNBINDING UNBOUND, or nothing.
+bind_at() {
+    awk -v n="$1" -v t="$2" '$1 == n && $4 <= t && (k == "" || $4 > latest) {
+            latest = $4; k = $2; p = $3; b = $6; u = $7 }
+        END { if (k != "") print k, p, b, u }' $binds_file
+}
+
 # Checks every line of the station's log $1 against the binds and what each bind
 # received; prints one problem a line, and sets complete_lines, failed_lines,
 # over_counted (records counted beyond what arrived, which an unbind may cause: see the
-# unplug checks) and slowest_failure (seconds from an unbind to the end of its failed
-# transfer).
+# unplug checks), slowest_failure (milliseconds from an unbind to the end of its failed
+# transfer), and per bind "GADGET.BIND": transfers_in, complete_end and last_end (when
+# its last transfer ended, in milliseconds).
 check_station_log() {
-    local log=$1 port unit file sha sent total result started ended
-    local n k bind_port bound unbound seen="" arrived size started_s ended_s
+    local log=$1 port unit usb_port file sha sent total result not_unique started ended
+    local started_ms ended_ms n g k found_port unbinding unbound seen="" arrived size after
+    local -a candidates
     complete_lines=0
     failed_lines=0
     over_counted=0
     slowest_failure=0
-    while IFS=$'\t' read -r port unit file sha sent total result started ended; do
+    unset transfers_in complete_end last_end
+    declare -gA transfers_in=() complete_end=() last_end=()
+    while IFS=$'\t' read -r port unit usb_port file sha sent total result not_unique started ended \
+        started_ms ended_ms; do
         local line="$result $unit on $port ($sent of $total, $started)"
+        candidates=()
+        for ((g = 0; g < gadgets; g++)); do [[ $unit == "$(serial_number_of $g)" ]] && candidates+=($g); done
         n=""
-        for ((g = 0; g < gadgets; g++)); do [[ $unit == "$(serial_of $g)" ]] && n=$g; done
-        [[ -n $n ]] || { echo "$line: no gadget has this unit"; continue; }
-        started_s=$(date -d "$started" +%s.%N 2>/dev/null) || { echo "$line: started unreadable"; continue; }
-        ended_s=$(date -d "$ended" +%s.%N 2>/dev/null) || { echo "$line: ended unreadable"; continue; }
-        # The latest bind of this gadget that began before the transfer (a second of
-        # slack for a log that keeps whole seconds).
-        read -r k found_port found_unbound < <(awk -v n="$n" -v t="$started_s" \
-            '$1 == n && $4 <= t + 1 { k = $2; p = $3; u = $5 } END { print k, p, u }' $binds_file)
+        if ((${#candidates[@]} == 1)); then
+            n=${candidates[0]}
+        else # a serial number that gadgets share: the one whose bind then had this port
+            for g in "${candidates[@]}"; do
+                read -r k found_port unbinding unbound < <(bind_at $g $started_ms)
+                [[ -n $k && ${port##*/} == "$found_port" ]] && n=$g
+            done
+        fi
+        [[ -n $n ]] || { echo "$line: no gadget had this unit on this port"; continue; }
+        read -r k found_port unbinding unbound < <(bind_at $n $started_ms)
         [[ -n $k ]] || { echo "$line: began before any bind of its gadget"; continue; }
         [[ " $seen " != *" $n.$k "* ]] || echo "$line: a second transfer in bind $k"
         seen+=" $n.$k"
+        transfers_in[$n.$k]=$((${transfers_in[$n.$k]:-0} + 1))
+        last_end[$n.$k]=$ended_ms
         [[ ${port##*/} == "$found_port" ]] || echo "$line: the bind's port was $found_port"
+        if [[ $usb_port != - || $unit_rules == true ]]; then
+            [[ $usb_port == "$(usb_port_of $n)" ]] || echo "$line: usb_port $usb_port, not $(usb_port_of $n)"
+        fi
+        if ((${#candidates[@]} > 1)); then
+            [[ $not_unique == true ]] ||
+                echo "$line: its message does not say that its serial number is not unique"
+        else
+            [[ $not_unique == false ]] || echo "$line: its message says its serial number is not unique"
+        fi
         [[ $file -ef $2 ]] || echo "$line: file $file"
         [[ $sha == "$station_sha256" ]] || echo "$line: sha256 $sha"
         [[ $total == "$station_records" ]] || echo "$line: records_total $total"
@@ -109,43 +207,114 @@ check_station_log() {
         case $result in
         complete)
             complete_lines=$((complete_lines + 1))
+            complete_end[$n.$k]=$ended_ms
             [[ $sent == "$total" ]] || echo "$line: complete with records_sent $sent"
             cmp -s $scratch/far$n.$k $scratch/station.wire ||
                 echo "$line: complete, but $size of $(stat -c %s $scratch/station.wire) bytes arrived"
             ;;
         failed)
             failed_lines=$((failed_lines + 1))
-            if [[ $found_unbound != - ]]; then
-                local after
-                after=$(echo "$ended_s - $found_unbound" | bc)
-                (($(echo "$after > $slowest_failure" | bc))) && slowest_failure=$after
-                (($(echo "$after <= $unplug_bound" | bc))) ||
-                    echo "$line: ended $after s after its unbind"
-            else
+            if [[ $unbound == - ]]; then
                 echo "$line: failed while its gadget stayed bound"
+            elif ((ended_ms < unbinding)); then
+                echo "$line: failed $((unbinding - ended_ms)) ms before its gadget was unbound"
+            else
+                after=$((ended_ms - unbound))
+                ((after > slowest_failure)) && slowest_failure=$after
+                ((after <= unplug_bound * 1000)) || echo "$line: ended $after ms after its unbind"
             fi
             ;;
         *) echo "$line: result $result" ;;
         esac
-    done < <(jq -r '[.port, .unit, .file, .sha256, .records_sent, .records_total, .result,
-                     .started, .ended] | map(tostring) | @tsv' "$log")
+    done < <(station_log_lines "$log")
+}
+
+# Checks every bind against the transfers that check_station_log found in it, for a
+# station run with --again when $1 is true. A bind that came back within the reboot
+# window after a complete transfer in the bind before is a restart: never programmed.
+# Any other bind is programmed at most once (see check_station_log), and exactly once
+# when it was held, unless it is a unit already programmed in a run without --again.
+# Prints one problem a line; sets restarts, border_binds (bound within the window but
+# seen only near or after its end: no rule asserted), held_binds and pulled_binds.
+check_binds() {
+    local again=$1 n k port bound appeared unbinding unbound kind how id count arrived
+    local end previous_end class
+    local -A done_before=()
+    restarts=0
+    border_binds=0
+    held_binds=0
+    pulled_binds=0
+    while read -r n k port bound appeared unbinding unbound kind how; do
+        id=$n.$k
+        count=${transfers_in[$id]:-0}
+        local line="bind $k of gadget $n ($kind, $how, port $port)"
+        arrived=$(tr -cd '\n' <$scratch/far$id 2>/dev/null | wc -c)
+        ((arrived == 0 || count > 0)) ||
+            echo "$line: $arrived records arrived, but no transfer in the log began within it"
+        end=${complete_end[$n.$((k - 1))]:-}
+        class=plug
+        if [[ $unit_rules == true && -n $end ]]; then
+            # The station judges a return when its poll sees the port (every 250 ms,
+            # later on a busy guest), not when the port appears: a return that appears
+            # in the last $sighting_ms ms of the window is left unjudged, as a border bind.
+            if [[ $appeared != - ]] && ((appeared < end + window_ms - sighting_ms)); then
+                class=restart
+            elif ((bound < end + window_ms + 1)); then
+                class=border
+            fi
+        fi
+        case $class in
+        restart)
+            restarts=$((restarts + 1))
+            ((count == 0)) || echo "$line: came back $((appeared - end)) ms after the transfer" \
+                "before it ended, within the reboot window, and was programmed"
+            ;;
+        border) border_binds=$((border_binds + 1)) ;;
+        plug)
+            if [[ $how == held ]]; then
+                held_binds=$((held_binds + 1))
+                if [[ $count == 0 && ($again == true || -z ${done_before[$n]:-}) ]]; then
+                    previous_end=${last_end[$n.$((k - 1))]:-0}
+                    echo "$line: held $([[ $unbound == - ]] && echo "until the station ended" ||
+                        echo "$((unbound - bound)) ms"), never programmed" \
+                        "$( ((previous_end > bound)) && echo "(the transfer of the bind before" \
+                            "ended $((previous_end - bound)) ms after this bind began)")"
+                fi
+            else
+                pulled_binds=$((pulled_binds + 1))
+            fi
+            ;;
+        esac
+        [[ -n ${complete_end[$id]:-} ]] && done_before[$n]=1
+    done < <(sort -k1,1n -k2,2n $binds_file)
 }
 
 # --- the station: each controller programmed as it is plugged in ----------------------
 
-"$build/qvx-flash" station $scratch/station.hex --count $gadgets --log $scratch/station.log \
-    >$scratch/station.out 2>&1 &
-station=$!
-sleep 1 # the station is up before any gadget is bound
-for ((n = 0; n < gadgets; n++)); do bind_gadget $n; done
-wait_for_station $station 300
-for ((n = 0; n < gadgets; n++)); do unbind_gadget $n; done
-close_binds
-check_station_log $scratch/station.log $scratch/station.hex >$scratch/problems
-problems=$(cat $scratch/problems)
-sed 's/^/    | /' $scratch/station.out | grep -v 'Line #' | tail -n 6
-if [[ $station_status == 0 && -z $problems && $complete_lines == "$gadgets" ]] &&
-    grep -q "$gadgets complete, 0 failed" $scratch/station.out; then
+# Starts the station for $gadgets transfers with its log in $1, binds every gadget, and
+# checks what each received; sets station_status, problems and complete_lines, and says
+# whether every gadget's transfer completed exactly.
+station_on_every_gadget() {
+    local log=$scratch/$1.log out=$scratch/$1.out
+    : >$binds_file
+    "$build/qvx-flash" station $scratch/station.hex --count $gadgets --log $log >$out 2>&1 &
+    station=$!
+    sleep 1 # the station is up before any gadget is bound
+    for ((n = 0; n < gadgets; n++)); do plug_gadget $n; done
+    wait_for_station $station 300
+    for ((n = 0; n < gadgets; n++)); do unbind_gadget $n held; done
+    close_binds
+    {
+        check_station_log $log $scratch/station.hex
+        check_binds false
+    } >$scratch/problems
+    problems=$(cat $scratch/problems)
+    sed 's/^/    | /' $out | grep -v 'Line #' | tail -n 6
+    [[ $station_status == 0 && -z $problems && $complete_lines == "$gadgets" ]] &&
+        grep -q "$gadgets complete, 0 failed" $out
+}
+
+if station_on_every_gadget station; then
     pass "the station programmed each of $gadgets gadgets as it was bound: every record" \
         "arrived exactly, one log line each"
 else
@@ -155,49 +324,164 @@ fi
 
 # --- the soak ---------------------------------------------------------------------------
 
-# Gadgets are bound and unbound at random moments, up to two seconds apart (a transfer
-# takes a few), while the station programs each as it comes back, until it has ended
-# $soak_transfers transfers.
+# The station programs each gadget as it comes, with --again, until it has ended
+# $soak_transfers transfers. When a transfer on a gadget has ended complete (its log line
+# is there, so its port is closed), the gadget mostly restarts as a controller does:
+# unbound at once and bound again a second later, which the station must leave alone;
+# otherwise a person unplugs it for longer than the reboot window. A person also unplugs
+# a third of the gadgets at a random moment of their transfer, and each restarted gadget
+# after a few seconds, and plugs each in again after longer than the reboot window. A
+# gadget is plugged in only while the station's count leaves a transfer for it, so that
+# every plugged gadget that is held must be programmed (a restart keeps one too, in case
+# the station takes it for a return: without the reboot window it must).
 : >$binds_file
-soak_limit=$((soak_transfers * 8 + 120))
+# The station must end a transfer at least every so many seconds while it runs.
+soak_quiet_limit=240
+soak_log=$scratch/soak.log
 "$build/qvx-flash" station $scratch/station.hex --again --count "$soak_transfers" \
-    --log $scratch/soak.log >$scratch/soak.out 2>&1 &
+    "${window_option[@]}" --log $soak_log >$scratch/soak.out 2>&1 &
 station=$!
 soak_started=$(uptime_now)
-binds_made=0
-while kill -0 $station 2>/dev/null &&
-    (($(echo "$(uptime_now) - $soak_started < $soak_limit" | bc))); do
-    n=$((RANDOM % gadgets))
-    if [[ -n ${bound_since[n]} ]]; then
-        unbind_gadget $n
-    else
-        bind_gadget $n || echo "    gadget $n: no port within 10 s of its bind"
-        binds_made=$((binds_made + 1))
-    fi
-    sleep "$((RANDOM % 2)).$((RANDOM % 10))"
-    if ((binds_made % 8 == 0)); then
-        echo "    [$(clock)] soak: $(wc -l <$scratch/soak.log 2>/dev/null || echo 0) transfers ended," \
-            "$binds_made binds"
-    fi
+soak_log_lines=0
+for ((n = 0; n < gadgets; n++)); do
+    soak_serials[n]=$(serial_of $n)
+    due[n]=0
+    pull_at[n]=""
+    awaiting[n]="" # a transfer of the count kept for the gadget since then, until one that began after it has ended
+    latest_started[n]=0
+    latest_result[n]=""
 done
+# Takes the lines that the soak's log has gained: the latest transfer of each gadget.
+read_soak_log() {
+    local lines unit result started_ms n
+    local -a text
+    [[ -f $soak_log ]] || return 0
+    mapfile text <$soak_log
+    lines=${#text[@]}
+    # A line still being written has no end yet.
+    ((lines == 0)) || [[ ${text[lines - 1]} == *$'\n' ]] || lines=$((lines - 1))
+    ((lines > soak_log_lines)) || return 0
+    while IFS=$'\t' read -r unit result started_ms; do
+        for ((n = 0; n < gadgets; n++)); do
+            [[ $unit == "${soak_serials[n]}" ]] || continue
+            latest_started[n]=$started_ms
+            latest_result[n]=$result
+            [[ -n ${awaiting[n]} ]] && ((started_ms >= awaiting[n])) && awaiting[n]=""
+        done
+    done < <(printf '%s' "${text[@]:soak_log_lines:lines - soak_log_lines}" |
+        jq -r '[.unit, .result, ((.started[0:19] + "Z" | fromdateiso8601) * 1000
+                                 + (.started[20:23] | tonumber))] | map(tostring) | @tsv')
+    soak_log_lines=$lines
+}
+# True while the station's count leaves a transfer for one more plugged gadget: the
+# transfers running (read first, so that one ending meanwhile is counted twice, never
+# not at all), those ended, and the plugged gadgets still waiting for theirs.
+transfer_left() {
+    local running waiting=0 n
+    running=$(grep -l -e '--station-repor[t]' /proc/[0-9]*/cmdline 2>/dev/null | wc -l)
+    read_soak_log
+    for ((n = 0; n < gadgets; n++)); do [[ -n ${awaiting[n]} ]] && waiting=$((waiting + 1)); done
+    ((soak_log_lines + running + waiting < soak_transfers))
+}
+binds_made=0
+mkfifo $scratch/tick
+exec {tick}<>$scratch/tick
+now_ms
+last_progress=$now
+progress_lines=0
+while kill -0 $station 2>/dev/null; do
+    read_soak_log
+    now_ms
+    if ((soak_log_lines > progress_lines)); then
+        progress_lines=$soak_log_lines
+        last_progress=$now
+    fi
+    ((now - last_progress < soak_quiet_limit * 1000)) || break
+    for ((n = 0; n < gadgets; n++)); do
+        now_ms
+        if [[ -n ${bound_since[n]} ]]; then
+            noticed_port $n
+            if [[ ${latest_result[n]} == complete ]] && ((latest_started[n] >= bound_since[n])); then
+                unbind_gadget $n held
+                # A restart keeps a transfer of the count for itself, should the station
+                # take it for a return.
+                if ((RANDOM % 4 > 0)) && transfer_left; then
+                    now_ms
+                    awaiting[n]=$now
+                    restart_at=$((now + 1000))
+                    wait_for "now_ms; ((now >= restart_at))" 30
+                    bind_gadget $n reboot
+                    wait_for "noticed_port $n" 100
+                    binds_made=$((binds_made + 1))
+                    pull_at[n]=$((now + 500 + RANDOM % 3500))
+                else
+                    due[n]=$((now + window_ms + 500 + RANDOM % 1500))
+                fi
+            elif [[ -n ${pull_at[n]} ]] && ((now >= pull_at[n])); then
+                unbind_gadget $n pulled
+                due[n]=$((now + window_ms + 500 + RANDOM % 1500))
+            fi
+        elif ((now >= due[n])); then
+            awaiting[n]=""
+            if transfer_left; then
+                bind_gadget $n plug
+                binds_made=$((binds_made + 1))
+                awaiting[n]=${bound_since[n]}
+                pull_at[n]=""
+                ((RANDOM % 3 > 0)) || pull_at[n]=$((now + 300 + RANDOM % 5000))
+                if ((binds_made % 8 == 0)); then
+                    echo "    [$(clock)] soak: $soak_log_lines transfers ended, $binds_made binds"
+                fi
+            fi
+        fi
+    done
+    read -r -t 0.25 -u $tick # a pause without starting a process
+done
+((now - last_progress < soak_quiet_limit * 1000)) ||
+    echo "    the station ended no transfer for $soak_quiet_limit s"
 wait_for_station $station 60
-for ((n = 0; n < gadgets; n++)); do [[ -n ${bound_since[n]} ]] && unbind_gadget $n; done
+for ((n = 0; n < gadgets; n++)); do [[ -n ${bound_since[n]} ]] && unbind_gadget $n held; done
 close_binds
-check_station_log $scratch/soak.log $scratch/station.hex >$scratch/problems
+cp $binds_file "$results/soak-binds"
+cp $soak_log "$results/soak.log"
+{
+    check_station_log $soak_log $scratch/station.hex
+    check_binds true
+} >$scratch/problems
 problems=$(cat $scratch/problems)
 soak_seconds=$(echo "$(uptime_now) - $soak_started" | bc)
-lines=$(wc -l <$scratch/soak.log)
+lines=$(wc -l <$soak_log)
 summary=$(grep -E '^[0-9]+ complete, [0-9]+ failed' $scratch/soak.out | tail -n 1)
 echo "    $lines transfers over $binds_made binds in $soak_seconds s: $complete_lines complete," \
-    "$failed_lines failed (the station says \"$summary\");" \
-    "slowest failure $slowest_failure s after its unbind; counted beyond what arrived:" \
-    "at most $over_counted records"
+    "$failed_lines failed (the station says \"$summary\"); slowest failure $slowest_failure ms" \
+    "after its unbind; counted beyond what arrived: at most $over_counted records"
+echo "    binds: $held_binds plugged and held, $pulled_binds plugged and pulled, $restarts" \
+    "restarts within the window (left alone: $([[ $unit_rules == true ]] && echo checked ||
+        echo not checked)), $border_binds bound within the window but seen near or after its end"
 if [[ ($station_status == 0 || $station_status == 1) && -z $problems &&
-      $lines == "$soak_transfers" && $summary == "$complete_lines complete, $failed_lines failed" ]]; then
-    pass "soak: $soak_transfers transfers with gadgets unbound and bound at random: 0 hangs," \
-        "0 complete without every byte, every log line true"
+    $lines == "$soak_transfers" && $summary == "$complete_lines complete, $failed_lines failed" ]]; then
+    pass "soak: $soak_transfers transfers with gadgets restarting after each and unplugged at" \
+        "random: 0 hangs, 0 complete without every byte, every log line true, every held" \
+        "gadget programmed once$([[ $unit_rules == true ]] && echo ", every restart left alone")"
 else
     fail "soak: station status $station_status, $lines log lines, summary \"$summary\""
     echo "$problems" | sed 's/^/    /'
+fi
+
+# --- four gadgets with one serial number ------------------------------------------------
+
+# Blank units may share a serial number: plugged in together, each is programmed on its
+# own port, and each transfer's log line says that the number is not unique.
+if [[ $unit_rules == true ]]; then
+    for ((n = 0; n < gadgets; n++)); do echo VK9999 >"$(gadget_dir $n)/strings/0x409/serialnumber"; done
+    if station_on_every_gadget shared; then
+        pass "$gadgets gadgets sharing one serial number, plugged in together: one transfer" \
+            "each, every record arrived exactly, each log line says the number is not unique"
+    else
+        fail "$gadgets gadgets sharing one serial number: status $station_status," \
+            "$complete_lines complete"
+        echo "$problems" | sed 's/^/    /'
+    fi
+    for ((n = 0; n < gadgets; n++)); do serial_of $n >"$(gadget_dir $n)/strings/0x409/serialnumber"; done
 fi
 for ((n = 0; n < gadgets; n++)); do stop_far_side_of $n; done

@@ -1,7 +1,7 @@
 #include "FakeUsbDevices.h"
 
-#include "../../platform/setupapi.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/setupapi.h"
 
 #include <stdexcept>
 
@@ -70,12 +70,14 @@ void RemoveFakeDevices() {
 void WriteFakeDevices(const std::vector<FakeDevice>& devices) {
     RemoveFakeDevices();
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        wchar_t path[128] = {};
-        swprintf_s(path, 128, L"%s\\%s&PID_%04u\\%u", UsbDevices.c_str(), Vendor.c_str(),
-                   static_cast<unsigned>(i + 1), static_cast<unsigned>(i + 1));
+        wchar_t ids[64] = {};
+        swprintf_s(ids, 64, L"%s&PID_%04u", Vendor.c_str(), static_cast<unsigned>(i + 1));
+        const std::wstring serialNumber =
+            devices[i].serialNumber.empty() ? std::to_wstring(i + 1) : devices[i].serialNumber;
+        const std::wstring path = UsbDevices + L"\\" + ids + L"\\" + serialNumber;
         HKEY device = nullptr;
-        Require(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &device, nullptr));
+        Require(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &device, nullptr));
         if (devices[i].hasClass) {
             WriteString(device, L"ClassGUID", REG_SZ, PortsClass);
         }
@@ -84,6 +86,9 @@ void WriteFakeDevices(const std::vector<FakeDevice>& devices) {
         }
         if (devices[i].friendlyName) {
             WriteProperty(device, DEVPKEY_Device_FriendlyName, *devices[i].friendlyName);
+        }
+        if (devices[i].location) {
+            WriteProperty(device, DEVPKEY_Device_LocationInfo, *devices[i].location);
         }
         RegCloseKey(device);
     }

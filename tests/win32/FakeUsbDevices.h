@@ -10,6 +10,8 @@ struct FakeDevice {
     std::optional<std::wstring> description;
     std::optional<std::wstring> friendlyName;
     bool hasClass = true;
+    std::wstring serialNumber = L""; // empty: its place in the list, counted from 1
+    std::optional<std::wstring> location = std::nullopt;
 };
 
 // Replaces the fake devices with `devices`, listed in this order.

@@ -1,8 +1,8 @@
 // Discovery on the system's SetupAPI, against USB devices written to the registry as
 // the system's device manager keeps them.
-#include "../../app/LoaderState.h"
 #include "../../discovery/FindController.h"
-#include "../../platform/debug_output.h"
+#include "../../platform/windows/debug_output.h"
+#include "../../state/LoaderState.h"
 #include "../support/DiscoveryCases.h"
 #include "FakeUsbDevices.h"
 

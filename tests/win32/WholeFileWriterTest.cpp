@@ -1,7 +1,7 @@
 // The block copy's writer and the file-name text on Windows, on a real folder.
-#include "../../platform/text.h"
-#include "../../platform/whole_file_writer.h"
-#include "../../platform/win32/windows_names.h"
+#include "../../platform/services/text.h"
+#include "../../platform/services/whole_file_writer.h"
+#include "../../platform/windows/win32_names/windows_names.h"
 
 #include <gtest/gtest.h>
 
@@ -100,12 +100,15 @@ TEST(FileNameText, EveryByteComesBackAndNoneShowsAsAKeptByte) {
 }
 
 TEST(FileNameText, EveryWideNameComesBackFromUtf8) {
-    EXPECT_EQ(Utf8Text(L"C:\\fw\\Übung.hex"), "C:\\fw\\\xC3\x9C" "bung.hex");
+    EXPECT_EQ(Utf8Text(L"C:\\fw\\Übung.hex"), "C:\\fw\\\xC3\x9C"
+                                              "bung.hex");
     EXPECT_EQ(Utf8Text(L"🔥"), "\xF0\x9F\x94\xA5");
     // A name may hold a surrogate without its pair; it comes back all the same.
     for (const std::wstring& name :
          {std::wstring(L"C:\\users\\张伟\\固件\\main.hex"), std::wstring(L"😀 Emoji"),
-          std::wstring(L"a\xD800" L"b"), std::wstring(L"\xDC00"), std::wstring(L"x\xDBFF")}) {
+          std::wstring(L"a\xD800"
+                       L"b"),
+          std::wstring(L"\xDC00"), std::wstring(L"x\xDBFF")}) {
         EXPECT_EQ(WidenUtf8(Utf8Text(name)), name);
     }
     EXPECT_EQ(ArgumentText("r\xC3\xA9sum\xC3\xA9.hex"), L"résumé.hex");

@@ -1,19 +1,25 @@
 // The window on Windows with the system's own controls and message boxes: Open File on
 // files whose folders and names are not ASCII, and a port that cannot be opened.
 #include "../../app/CQVXBootloaderDlg.h"
-#include "../../app/LoaderState.h"
 #include "../../app/Resources.h"
 #include "../../app/resource.h"
-#include "../../platform/file_dialog.h"
-#include "../../platform/message_box.h"
-#include "../../platform/text.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/device_notification.h"
+#include "../../platform/windows/file_dialog.h"
+#include "../../platform/windows/message_box.h"
+#include "../../state/LoaderState.h"
+#include "../platform/MessageWindow.h"
 #include "FakeUsbDevices.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -125,6 +131,61 @@ TEST_F(WindowTest, OpenFileScansAndCopiesAFileOfAnyName) {
         EXPECT_EQ(Read(fs::path(file).replace_extension(".bin")), BlockCopy());
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->m_hWnd, IDC_SEND)));
     }
+}
+
+// Files dropped from a file manager: an HDROP as the shell makes it, posted to the
+// window, which takes it through its message loop.
+void DropOnWindow(HWND window, const std::vector<std::wstring>& files) {
+    std::size_t characters = 1; // the list's closing NUL
+    for (const std::wstring& file : files) {
+        characters += file.size() + 1;
+    }
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    auto* at = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(header) + sizeof(DROPFILES));
+    for (const std::wstring& file : files) {
+        std::copy(file.begin(), file.end(), at);
+        at += file.size() + 1;
+    }
+    GlobalUnlock(memory);
+    ASSERT_TRUE(PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0));
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+TEST_F(WindowTest, AFileDroppedOnTheWindowOpensAsIfChosen) {
+    OpenWindow(L"COM5");
+    EXPECT_NE(GetWindowLongW(window->m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    for (const wchar_t* name : {L"drop\\Müller\\main.hex", L"drop\\张伟\\固件.hex",
+                                L"drop\\😀 Emoji\\🔥fw.hex", L"drop\\FW\\MAIN.HEX"}) {
+        const fs::path file = WriteFirmware(name);
+        SCOPED_TRACE(Utf8Text(file.wstring()));
+        boxes.clear();
+        DropOnWindow(window->m_hWnd, {file.wstring()});
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : Utf8Text(boxes[0]));
+        EXPECT_EQ(loaderState.FirmwarePath, file.wstring());
+        EXPECT_EQ(Text(IDC_FILE_NAME), file.wstring());
+        EXPECT_EQ(Caption(), L"QVX Loader - " + file.filename().wstring());
+        EXPECT_EQ(Text(IDC_PROCESSOR_TEXT), L"PIC18F4550");
+        EXPECT_EQ(Read(fs::path(file).replace_extension(".bin")), BlockCopy());
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->m_hWnd, IDC_SEND)));
+    }
+
+    // Several at once: none is taken, and the user is told why.
+    const fs::path kept = loaderState.FirmwarePath;
+    boxes.clear();
+    DropOnWindow(window->m_hWnd, {WriteFirmware(L"drop\\a.hex").wstring(),
+                                  WriteFirmware(L"drop\\b.hex").wstring()});
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"2 files were given at once, and the loader opens "
+                                               L"one firmware file at a time. Give it only the "
+                                               L"file to send."});
+    EXPECT_EQ(loaderState.FirmwarePath, kept.wstring());
 }
 
 // The message boxes of this process other than the window, each seen once: their texts
@@ -240,6 +301,60 @@ TEST_F(WindowTest, APortThatCannotBeOpenedEndsTheTransferAtOnce) {
     const std::vector<std::wstring> seen = watch.Seen();
     ASSERT_EQ(seen.size(), 1u) << (seen.empty() ? std::string() : Utf8Text(seen.back()));
     EXPECT_EQ(seen[0].rfind(L"Could not open port\nError: 2", 0), 0u) << Utf8Text(seen[0]);
+}
+
+// What the system sends a window that registered for serial ports when one arrives or
+// goes: the port's interface, named as a USB serial device's is.
+std::vector<BYTE> PortInterfaceBroadcast() {
+    const std::wstring name =
+        L"\\\\?\\USB#VID_5AFE&PID_0001#1#{86e0d1e0-8089-11d0-9ce4-08003e301f73}";
+    std::vector<BYTE> bytes(offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) +
+                            (name.size() + 1) * sizeof(wchar_t));
+    auto* broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(bytes.data());
+    broadcast->dbcc_size = static_cast<DWORD>(bytes.size());
+    broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    broadcast->dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+    // The name runs on past the structure's one-character array, in the same block.
+    std::memcpy(bytes.data() + offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name), name.c_str(),
+                (name.size() + 1) * sizeof(wchar_t));
+    return bytes;
+}
+
+TEST_F(WindowTest, ASerialPortThatArrivesOrGoesIsShownWithoutAPress) {
+    OpenWindow(L"COM5");
+    ASSERT_EQ(Text(IDC_PORT_TEXT), L"COM5");
+    const HWND scan = GetDlgItem(window->m_hWnd, IDC_SCAN);
+    EXPECT_FALSE(IsWindowVisible(scan));
+    std::vector<BYTE> broadcast = PortInterfaceBroadcast();
+
+    // Sent, as the system sends it.
+    RemoveFakeDevices();
+    EXPECT_EQ(SendMessageW(window->m_hWnd, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE,
+                           reinterpret_cast<LPARAM>(broadcast.data())),
+              TRUE);
+    EXPECT_EQ(Text(IDC_PORT_TEXT), ControllerMissingText);
+    EXPECT_TRUE(IsWindowVisible(scan));
+
+    // A change of the device tree alone carries no port: nothing is scanned.
+    WriteFakeDevices({{L"QVX Bootloader", L"USB Serial Device (COM7)"}});
+    SendMessageW(window->m_hWnd, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(Text(IDC_PORT_TEXT), ControllerMissingText);
+
+    // Sent from another thread, as the system's notice comes (it carries a pointer, so it
+    // is never posted): answered in the window's own message loop.
+    std::atomic<bool> answered{false};
+    std::thread system([&] {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(window->m_hWnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL,
+                                       reinterpret_cast<LPARAM>(broadcast.data()), SMTO_NORMAL,
+                                       10000, &result) != 0 &&
+                   result == TRUE;
+    });
+    EXPECT_TRUE(RunMessagesUntil([&] { return answered.load(); }));
+    system.join();
+    EXPECT_EQ(Text(IDC_PORT_TEXT), L"COM7");
+    EXPECT_FALSE(IsWindowVisible(scan));
+    EXPECT_TRUE(loaderState.ControllerFound);
 }
 
 } // namespace

@@ -1,17 +1,20 @@
 // Shows the main window from its template in its four views (at start, a file chosen,
-// programming, finished) with a controller listed on COM5, and reports each view: a
-// line "view NAME", then a line "control ID X Y WIDTH HEIGHT VISIBLE ENABLED TEXT" for
-// each control, in client pixels. After each report it waits WAIT_MS with the window
-// drawn, so that a picture can be taken from outside.
+// programming, finished), then with a file dialog cancelled, with a controller listed on
+// COM5, and reports each view: a line "view NAME DPI", then for each control a line
+// "control ID X Y WIDTH HEIGHT VISIBLE ENABLED TEXT", in client pixels, and a line
+// "text ID FITS" (1 when its text is drawn whole). After each report it waits WAIT_MS
+// with the window drawn, so that a picture can be taken from outside.
 // Usage: window-views SAMPLE_FILE WAIT_MS
 #include "../../app/CQVXBootloaderDlg.h"
 #include "../../app/Resources.h"
 #include "../../app/resource.h"
-#include "../../platform/file_dialog.h"
-#include "../../platform/message_box.h"
-#include "../../platform/text.h"
-#include "../../platform/window_wait.h"
+#include "../../platform/services/text.h"
+#include "../../platform/windows/file_dialog.h"
+#include "../../platform/windows/message_box.h"
+#include "../../platform/windows/win32/dpi_layout.h"
+#include "../../platform/windows/window_wait.h"
 #include "FakeUsbDevices.h"
+#include "TextFit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,7 @@ CQVXBootloaderDlg* dialog = nullptr;
 unsigned waitMs = 0;
 
 void Report(const char* view) {
-    std::printf("view %s\n", view);
+    std::printf("view %s %u\n", view, WindowDpi(dialog->m_hWnd));
     for (HWND control = GetWindow(dialog->m_hWnd, GW_CHILD); control != nullptr;
          control = GetWindow(control, GW_HWNDNEXT)) {
         RECT rect{};
@@ -34,6 +37,7 @@ void Report(const char* view) {
                     rect.top, rect.right - rect.left, rect.bottom - rect.top,
                     (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0 ? 1 : 0,
                     IsWindowEnabled(control) ? 1 : 0, NarrowForLocale(text).c_str());
+        std::printf("text %d %d\n", GetDlgCtrlID(control), TextFits(control) ? 1 : 0);
     }
     std::fflush(stdout);
     SleepKeepingWindowDrawn(*dialog, waitMs);
@@ -80,6 +84,9 @@ int main(int argc, char** argv) {
     SetTimer(nullptr, 0, 1500, ReportProgramming);
     Click(IDC_SEND);
     Report("finished");
+    SetFileDialogChooser([](const FileDialogRequest&) { return std::optional<std::wstring>(); });
+    Click(IDC_OPEN_FILE);
+    Report("file-not-loaded");
     window.DestroyWindow();
     RemoveFakeDevices();
     return 0;

@@ -1,0 +1,132 @@
+// Finding who else holds a serial port, and telling the user what to do when the port
+// cannot be opened.
+#include "../port_access.h"
+
+#include "../../windows/linux/port_holders.h"
+#include "../../windows/linux/serial_port_handle.h"
+#include "../text.h"
+
+#include <cerrno>
+#include <charconv>
+#include <dirent.h>
+#include <fstream>
+#include <grp.h>
+#include <memory>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace serial {
+
+namespace {
+
+bool IsProcessNumber(std::string_view name) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return error == std::errc() && end == name.data() + name.size() && pid > 0;
+}
+
+bool HasDeviceOpen(const std::string& processDir, dev_t device) {
+    const std::string fdDir = processDir + "/fd";
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdDir.c_str()), ::closedir);
+    if (!fds) {
+        return false; // another user's process, or one that has just ended
+    }
+    while (const dirent* entry = ::readdir(fds.get())) {
+        struct stat target {};
+        const std::string link = fdDir + "/" + entry->d_name;
+        if (entry->d_name[0] != '.' && ::stat(link.c_str(), &target) == 0 &&
+            S_ISCHR(target.st_mode) && target.st_rdev == device) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string CommandName(const std::string& processDir) {
+    std::ifstream comm(processDir + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.empty() ? "an unnamed process" : name;
+}
+
+} // namespace
+
+std::optional<PortHolder> FindOtherHolder(dev_t device) {
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc) {
+        return std::nullopt;
+    }
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const std::string_view name = entry->d_name;
+        if (!IsProcessNumber(name) || name == self) {
+            continue;
+        }
+        const std::string processDir = "/proc/" + std::string(name);
+        if (HasDeviceOpen(processDir, device)) {
+            return PortHolder{static_cast<pid_t>(std::stol(std::string(name))),
+                              CommandName(processDir)};
+        }
+    }
+    return std::nullopt;
+}
+
+bool HeldElsewhere(int fd) {
+    // Root opens a port in exclusive mode without a word, so the mode is asked for.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        return true;
+    }
+    // Only a terminal is a port that programs take turns at; /dev/null is open everywhere.
+    struct stat device {};
+    return ::isatty(fd) == 1 && ::fstat(fd, &device) == 0 &&
+           FindOtherHolder(device.st_rdev).has_value();
+}
+
+} // namespace serial
+
+namespace {
+
+std::wstring GroupName(gid_t gid) {
+    if (const group* entry = ::getgrgid(gid)) {
+        return WidenAnsi(entry->gr_name);
+    }
+    return std::to_wstring(gid);
+}
+
+} // namespace
+
+std::wstring PortOpenAdvice(const std::wstring& portName, DWORD error) {
+    const std::string path = serial::DevicePath(L"\\\\.\\" + portName);
+    const std::wstring shownPath = path.empty() ? portName : WidenAnsi(path);
+    struct stat device {};
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        if (!path.empty() && ::stat(path.c_str(), &device) == 0) {
+            const std::wstring group = GroupName(device.st_gid);
+            return L"No permission for " + shownPath + L" (group " + group +
+                   L"): install the qvx-flash package, whose udev rule gives you access, or "
+                   L"join group " +
+                   group + L" and log in again.";
+        }
+        return L"No permission for " + shownPath +
+               L": install the qvx-flash package, whose udev rule gives you access.";
+    case EBUSY:
+        if (!path.empty() && ::stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode)) {
+            if (const auto holder = serial::FindOtherHolder(device.st_rdev)) {
+                return shownPath + L" is in use by " + WidenAnsi(holder->name) + L" (pid " +
+                       std::to_wstring(holder->pid) + L"): stop that program, then try again.";
+            }
+        }
+        return shownPath + L" is in use by another program: stop it, then try again.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return L"The controller was unplugged or rebooted: scan for it again.";
+    default:
+        return {};
+    }
+}

@@ -1,8 +1,0 @@
-// The system's own words for an error code, as one line without its closing full stop.
-#pragma once
-
-#include "windows_names.h"
-
-#include <string>
-
-std::wstring SystemErrorText(DWORD error);

@@ -1,0 +1,180 @@
+#include "Station.h"
+
+#include "../discovery/UsbSerialPorts.h"
+#include "../platform/services/text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A transfer that has said nothing for this long hangs: its process reports at every
+// poll, and even a stalled one gives up after 5 seconds and lets go of its port.
+constexpr auto SilenceLimit = std::chrono::seconds(15);
+
+// A port of the fixture is that of the USB device that has it, if one does.
+PresentController FixturePort(const std::string& port) {
+    const std::wstring name = WidenAnsi(port);
+    for (const UsbSerialPort& entry : ListUsbSerialPorts()) {
+        if (entry.port == name) {
+            return {entry.serialNumber, entry.usbPort, name};
+        }
+    }
+    return {L"", L"", name};
+}
+
+} // namespace
+
+Station::Station(StationSetup stationSetup)
+    : setup(std::move(stationSetup)),
+      book(setup.again, std::chrono::duration_cast<UnitBook::Clock::duration>(setup.rebootWindow)) {
+}
+
+Station::~Station() = default;
+
+bool Station::Start(std::string& problem) {
+    if (!log.Open(setup.logPath, problem)) {
+        return false;
+    }
+    std::vector<PresentController> fixture;
+    for (const std::string& port : setup.fixture) {
+        fixture.push_back(FixturePort(port));
+    }
+    book.See(fixture);
+    for (const PresentController& controller : fixture) {
+        StartTransfer(controller);
+    }
+    return true;
+}
+
+void Station::StartTransfer(const PresentController& controller) {
+    if (setup.count != 0 && transfers.size() >= setup.count) {
+        return;
+    }
+    TransferStatus status;
+    status.port = NarrowForLocale(controller.port);
+    status.unit = UnitName(controller);
+    status.usbPort = controller.usbPort;
+    status.serialNotUnique = book.SerialNotUnique(controller.serialNumber);
+    status.total = setup.totalRecords;
+    book.Started(controller, transfers.size());
+    transfers.push_back(
+        {std::make_unique<StationTransfer>(setup.program, setup.firmwarePath, status, wake),
+         controller});
+}
+
+void Station::Step() {
+    TakeEnded();
+    if (setup.fixture.empty() && !stopRequested) {
+        Watch();
+    }
+}
+
+void Station::TakeEnded() {
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+        Transfer& t = transfers[i];
+        if (t.recorded) {
+            continue;
+        }
+        t.transfer->EndIfSilentFor(SilenceLimit);
+        const TransferStatus status = t.transfer->Status();
+        if (status.state == TransferStatus::State::Programming) {
+            continue;
+        }
+        t.recorded = true;
+        ++endedCount;
+        const bool complete = status.state == TransferStatus::State::Complete;
+        (complete                                         ? tally.complete
+         : status.state == TransferStatus::State::Stopped ? tally.stopped
+                                                          : tally.failed)++;
+        // The reboot window runs from the moment the transfer ended, as its record says,
+        // not from when this step came to notice it.
+        book.Ended(i, complete, status.endedSteady);
+        Record(status);
+    }
+}
+
+void Station::Record(const TransferStatus& ended) {
+    const std::string line = StationLogLine(ended, setup.firmwarePath, setup.sha256);
+    std::string problem;
+    // After a line that failed, perhaps in part, the log takes no more: a line appended
+    // to a torn one would be lost with it.
+    if (!logProblem.empty() || !log.Write(line, problem)) {
+        if (logProblem.empty()) {
+            logProblem = L"a record could not be written (" + WidenAnsi(problem) +
+                         L"): no new transfer starts; the running ones finish";
+        }
+        unwritten.push_back(line);
+    }
+}
+
+void Station::Watch() {
+    std::vector<ControllerWatch::Arrival> arrived = watch.Poll();
+    book.See(watch.Present());
+    for (const Transfer& t : transfers) {
+        if (!t.recorded && book.SerialNotUnique(t.unit.serialNumber)) {
+            t.transfer->MarkSerialNotUnique();
+        }
+    }
+    // A unit that came back while its last transfer still ran (pulled and plugged in
+    // again before that transfer gave up) is judged once that transfer has ended, if it
+    // is still there.
+    std::vector<ControllerWatch::Arrival> judged = std::exchange(waiting, {});
+    std::erase_if(judged, [&](const ControllerWatch::Arrival& a) {
+        const std::vector<PresentController>& present = watch.Present();
+        return std::find(present.begin(), present.end(), a.controller) == present.end();
+    });
+    judged.insert(judged.end(), arrived.begin(), arrived.end());
+    for (const ControllerWatch::Arrival& arrival : judged) {
+        const UnitBook::Verdict verdict = book.Arrived(arrival.controller, arrival.firstSeen);
+        switch (verdict.arrival) {
+        case UnitBook::Arrival::Program:
+            if (logProblem.empty()) {
+                StartTransfer(arrival.controller);
+            }
+            break;
+        case UnitBook::Arrival::Rebooted:
+        case UnitBook::Arrival::AlreadyDone:
+            transfers[verdict.transfer].transfer->MarkReturnedDone(
+                NarrowForLocale(arrival.controller.port));
+            break;
+        case UnitBook::Arrival::Busy:
+            waiting.push_back(arrival);
+            break;
+        }
+    }
+}
+
+void Station::RequestStop() {
+    stopRequested = true;
+    for (const Transfer& t : transfers) {
+        t.transfer->RequestStop();
+    }
+}
+
+void Station::WaitFor(std::chrono::milliseconds timeout) {
+    wake->WaitFor(timeout);
+}
+
+void Station::SetWakeHandler(std::function<void()> handler) {
+    std::lock_guard lock(wake->mutex);
+    wake->handler = std::move(handler);
+}
+
+std::vector<TransferStatus> Station::Transfers() const {
+    std::vector<TransferStatus> statuses;
+    for (const Transfer& t : transfers) {
+        statuses.push_back(t.transfer->Status());
+    }
+    return statuses;
+}
+
+bool Station::Finished() const {
+    const bool countReached = setup.count != 0 && endedCount >= setup.count;
+    return endedCount == transfers.size() &&
+           (!setup.fixture.empty() || stopRequested || countReached || !logProblem.empty());
+}
+
+std::vector<std::string> Station::TakeUnwrittenRecords() {
+    return std::exchange(unwritten, {});
+}

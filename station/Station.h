@@ -1,0 +1,101 @@
+// The station: programs every controller as it arrives in the USB device list, or every
+// port of a fixed fixture, several at once, each transfer in a process of its own, and
+// keeps a record of each in its log. It never blocks but in WaitFor: a front end calls
+// Step when woken (WaitFor, or the wake handler from a window's event loop) and at least
+// every StepInterval, shows Transfers(), and ends when Finished().
+#pragma once
+
+#include "../discovery/ControllerWatch.h"
+#include "StationLog.h"
+#include "StationTransfer.h"
+#include "StationUnits.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct StationSetup {
+    std::wstring program;      // what each transfer runs: qvx-flash
+    std::wstring firmwarePath; // the scanned file, the full path each transfer is given
+    std::string sha256;        // of the file, for the records
+    std::uint32_t totalRecords = 0;
+    std::vector<std::string> fixture; // empty: watch the USB device list
+    bool again = false;               // program a unit plugged in again
+    std::uint32_t count = 0;          // end after this many transfers; 0 never
+    std::chrono::milliseconds rebootWindow{15000};
+    std::wstring logPath; // empty: no log
+};
+
+class Station {
+public:
+    static constexpr std::chrono::milliseconds StepInterval{250};
+
+    explicit Station(StationSetup setup);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Opens the log and starts the fixture's transfers; false with `problem` set when
+    // the log cannot be written, and then nothing has started.
+    bool Start(std::string& problem);
+    // Takes the transfers that have ended and records them, then reads the USB device
+    // list and starts a transfer for each unit that is to be programmed.
+    void Step();
+    // Stops every running transfer; no new one starts.
+    void RequestStop();
+    // Waits until a transfer ends or `timeout` has passed.
+    void WaitFor(std::chrono::milliseconds timeout);
+    // Called from another thread whenever a transfer ends; the handler should have
+    // Step called soon on the station's own thread.
+    void SetWakeHandler(std::function<void()> handler);
+
+    // One per transfer, in the order they started, as of the last Step.
+    std::vector<TransferStatus> Transfers() const;
+    // The controllers in the USB device list as of the last Step: a front end tells by
+    // them which units are still plugged in. None for a fixture, whose ports are not
+    // watched.
+    const std::vector<PresentController>& Present() const { return watch.Present(); }
+    // Every transfer has ended, and none is to start.
+    bool Finished() const;
+    // Why no new transfer starts while the station runs; empty while every record was
+    // written.
+    const std::wstring& LogProblem() const { return logProblem; }
+    // The records that could not be written since the last call, each a whole line with
+    // its line feed, so that none is lost.
+    std::vector<std::string> TakeUnwrittenRecords();
+
+    struct Tally {
+        std::uint32_t complete = 0;
+        std::uint32_t failed = 0;
+        std::uint32_t stopped = 0;
+    };
+    const Tally& Ended() const { return tally; }
+
+private:
+    void StartTransfer(const PresentController& controller);
+    void TakeEnded();
+    void Watch();
+    void Record(const TransferStatus& ended);
+
+    StationSetup setup;
+    std::shared_ptr<StationWake> wake = std::make_shared<StationWake>();
+    StationLog log;
+    ControllerWatch watch;
+    UnitBook book;
+    struct Transfer {
+        std::unique_ptr<StationTransfer> transfer;
+        PresentController unit;
+        bool recorded = false;
+    };
+    std::vector<Transfer> transfers;
+    // Units that came back while their last transfer still ran.
+    std::vector<ControllerWatch::Arrival> waiting;
+    Tally tally;
+    std::uint32_t endedCount = 0;
+    bool stopRequested = false;
+    std::wstring logProblem;
+    std::vector<std::string> unwritten;
+};

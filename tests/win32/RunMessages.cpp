@@ -1,0 +1,23 @@
+#include "../platform/MessageWindow.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+// Runs the thread's messages until `condition` holds, for up to ten seconds.
+bool RunMessagesUntil(const std::function<bool()>& condition) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
