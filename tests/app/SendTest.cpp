@@ -297,7 +297,7 @@ TEST_F(Send, WorkerMessageBoxLeftOpenDoesNotHoldTheTransfer) {
     // Every box's text, once; a time-out box is closed at once, so that a transfer that
     // waited for its stall cannot hold the test.
     std::vector<QString> seen;
-    Sampler watch(20ms, [&] {
+    const auto noteShownBoxes = [&] {
         for (QMessageBox* box : shownBoxes()) {
             if (std::find(seen.begin(), seen.end(), box->text()) == seen.end()) {
                 seen.push_back(box->text());
@@ -306,7 +306,8 @@ TEST_F(Send, WorkerMessageBoxLeftOpenDoesNotHoldTheTransfer) {
                 box->button(QMessageBox::Ok)->click();
             }
         }
-    });
+    };
+    Sampler watch(20ms, noteShownBoxes);
     Click(IDC_SEND);
     ExpectFinishedView(Failed);
     QElapsedTimer clock;
@@ -314,6 +315,8 @@ TEST_F(Send, WorkerMessageBoxLeftOpenDoesNotHoldTheTransfer) {
     while (shownBoxes().empty() && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // The box may have opened since the sampler's last look: note it before it closes.
+    noteShownBoxes();
     const std::vector<QMessageBox*> open = shownBoxes();
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0]->text(), QStringLiteral("Could not open port\nError: 2\nThe controller was "
