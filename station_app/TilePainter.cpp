@@ -65,17 +65,17 @@ CFont* TileFonts::At(int height, bool bold) {
     return font.get();
 }
 
-void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
-    const TileLook& look = LookOf(tile.state);
-    const int height = rect.bottom - rect.top;
-    const int ring = std::max(4, height / 14);
+namespace {
+
+// The state's colour, its pattern in a ring where it crosses no text, and around a
+// failed tile a wide frame in the alarm colour; the rectangle left for the text.
+RECT PaintGround(CDC& dc, const TileLook& look, const RECT& rect, int ring) {
     RECT body = rect;
     if (look.alarm) {
         dc.FillSolidRect(&body, AlarmColour);
         body = Inset(body, ring);
     }
     dc.FillSolidRect(&body, ColourOf(look.colour));
-    // The pattern in a ring around the tile, where it crosses no text.
     if (look.hatch != Hatch::None) {
         CBrush pattern;
         pattern.CreateHatchBrush(HatchStyle(look.hatch), TextColour);
@@ -84,31 +84,12 @@ void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
         const RECT plain = Inset(body, ring);
         dc.FillSolidRect(&plain, ColourOf(look.colour));
     }
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(TextColour);
-    const RECT inner = Inset(body, ring + std::max(2, height / 40));
-    const int innerHeight = inner.bottom - inner.top;
-    const int line = std::max(8, innerHeight / 8);
+    return Inset(body, ring + std::max(2, (rect.bottom - rect.top) / 40));
+}
 
-    CFont* previous = dc.SelectObject(fonts.At(line, true));
-    RECT top{inner.left, inner.top, inner.right, inner.top + line * 5 / 4};
-    DrawFitted(dc, tile.name, RECT{top.left, top.top, (top.left + top.right) / 2, top.bottom}, line,
-               true, fonts, DT_LEFT);
-    DrawFitted(dc, tile.serialNumber,
-               RECT{(top.left + top.right) / 2, top.top, top.right, top.bottom}, line * 7 / 8,
-               false, fonts, DT_RIGHT);
-
-    const int wordHeight = std::max(10, innerHeight / 4);
-    const RECT word{inner.left, top.bottom, inner.right, top.bottom + wordHeight * 5 / 4};
-    DrawFitted(dc, std::wstring(look.symbol) + L" " + look.word, word, wordHeight, true, fonts,
-               DT_CENTER);
-
-    RECT details{inner.left, word.bottom, inner.right, inner.bottom};
-    if (!tile.serialNotUnique.empty()) {
-        const RECT note{inner.left, inner.bottom - line * 5 / 4, inner.right, inner.bottom};
-        DrawFitted(dc, tile.serialNotUnique, note, line * 3 / 4, false, fonts, DT_LEFT);
-        details.bottom = note.top;
-    }
+// Under the state's word: the progress, or as much of the reason as the tile holds (all
+// of it is in the slot's history).
+void PaintDetails(CDC& dc, const Tile& tile, RECT details, int line, TileFonts& fonts) {
     if (tile.state == TileState::Programming) {
         DrawFitted(dc, tile.line + L"   " + tile.percent,
                    RECT{details.left, details.top, details.right, details.top + line * 5 / 4}, line,
@@ -123,10 +104,42 @@ void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
                                                  std::clamp(tile.barFraction, 0.0, 1.0));
         dc.FillRect(&full, &white);
     } else if (!tile.reason.empty()) {
-        // As much of the reason as the tile holds; all of it in the slot's history.
         dc.SelectObject(fonts.At(std::max(8, line * 3 / 4), false));
         dc.DrawTextW(tile.reason, &details, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     }
+}
+
+} // namespace
+
+void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
+    const TileLook& look = LookOf(tile.state);
+    const int ring = std::max(4, (rect.bottom - rect.top) / 14);
+    const RECT inner = PaintGround(dc, look, rect, ring);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(TextColour);
+    const int innerHeight = inner.bottom - inner.top;
+    const int line = std::max(8, innerHeight / 8);
+
+    CFont* previous = dc.SelectObject(fonts.At(line, true));
+    const RECT top{inner.left, inner.top, inner.right, inner.top + line * 5 / 4};
+    const int middle = (top.left + top.right) / 2;
+    DrawFitted(dc, tile.name, RECT{top.left, top.top, middle, top.bottom}, line, true, fonts,
+               DT_LEFT);
+    DrawFitted(dc, tile.serialNumber, RECT{middle, top.top, top.right, top.bottom}, line * 7 / 8,
+               false, fonts, DT_RIGHT);
+
+    const int wordHeight = std::max(10, innerHeight / 4);
+    const RECT word{inner.left, top.bottom, inner.right, top.bottom + wordHeight * 5 / 4};
+    DrawFitted(dc, std::wstring(look.symbol) + L" " + look.word, word, wordHeight, true, fonts,
+               DT_CENTER);
+
+    RECT details{inner.left, word.bottom, inner.right, inner.bottom};
+    if (!tile.serialNotUnique.empty()) {
+        const RECT note{inner.left, inner.bottom - line * 5 / 4, inner.right, inner.bottom};
+        DrawFitted(dc, tile.serialNotUnique, note, line * 3 / 4, false, fonts, DT_LEFT);
+        details.bottom = note.top;
+    }
+    PaintDetails(dc, tile, details, line, fonts);
     dc.SelectObject(previous);
 }
 

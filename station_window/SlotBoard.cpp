@@ -91,15 +91,27 @@ void SlotBoard::Update(const std::vector<TransferStatus>& transfers,
         last.clear();
     }
     if (!fixture) {
-        for (Slot& slot : slotsShown) {
-            slot.held = false;
-        }
-        for (const PresentController& controller : present) {
-            Slot& slot = SlotAt(KeyOfController(controller));
-            slot.held = true;
-            slot.unitHeld = UnitName(controller);
-        }
+        NoteHeld(present);
     }
+    PlaceTransfers(transfers);
+    FollowUnits(transfers, now);
+    last = transfers;
+    Compose(transfers);
+}
+
+void SlotBoard::NoteHeld(const std::vector<PresentController>& present) {
+    for (Slot& slot : slotsShown) {
+        slot.held = false;
+    }
+    for (const PresentController& controller : present) {
+        Slot& slot = SlotAt(KeyOfController(controller));
+        slot.held = true;
+        slot.unitHeld = UnitName(controller);
+    }
+}
+
+// Each new transfer takes its slot; a unit found already done takes the slot it is at.
+void SlotBoard::PlaceTransfers(const std::vector<TransferStatus>& transfers) {
     for (std::size_t i = 0; i < transfers.size(); ++i) {
         const TransferStatus& t = transfers[i];
         if (i >= last.size()) {
@@ -122,6 +134,11 @@ void SlotBoard::Update(const std::vector<TransferStatus>& transfers,
             Show(i, at != slotsShown.end() ? at->key : KeyOf(t));
         }
     }
+}
+
+// A slot whose unit has gone (not to reboot) waits for the next.
+void SlotBoard::FollowUnits(const std::vector<TransferStatus>& transfers,
+                            std::chrono::steady_clock::time_point now) {
     for (Slot& slot : slotsShown) {
         // Back once more, and found already done again, which changes nothing in its
         // transfer: the latest of its unit's.
@@ -138,15 +155,12 @@ void SlotBoard::Update(const std::vector<TransferStatus>& transfers,
             continue;
         }
         const TransferStatus& t = transfers[*slot.shown];
-        // Its unit has gone, unless to reboot: the slot waits for the next.
         slot.rebooting =
             t.state == TransferStatus::State::Complete && now < t.endedSteady + rebootWindow;
         if (Ended(t) && !slot.rebooting) {
             slot.shown.reset();
         }
     }
-    last = transfers;
-    Compose(transfers);
 }
 
 void SlotBoard::Compose(const std::vector<TransferStatus>& transfers) {

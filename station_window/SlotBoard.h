@@ -77,6 +77,10 @@ private:
     std::wstring KeyOf(const TransferStatus& transfer) const;
     Slot& SlotAt(const std::wstring& key);
     void Show(std::size_t transfer, const std::wstring& key);
+    void NoteHeld(const std::vector<PresentController>& present);
+    void PlaceTransfers(const std::vector<TransferStatus>& transfers);
+    void FollowUnits(const std::vector<TransferStatus>& transfers,
+                     std::chrono::steady_clock::time_point now);
     void Compose(const std::vector<TransferStatus>& transfers);
 
     bool fixture;

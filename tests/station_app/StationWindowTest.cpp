@@ -144,8 +144,8 @@ TEST_F(StationWindow, EveryOutcomeOnItsTileWithCountersSoundsAndOneLogLineEach) 
     EXPECT_NE(tiles[2].serialNotUnique.find(L"BLANK"), std::wstring::npos);
     EXPECT_NE(tiles[3].serialNotUnique.find(L"BLANK"), std::wstring::npos);
     EXPECT_EQ(Text(IDC_STATION_COUNTERS), L"Passed 3   Failed 1   Yield 75.0 %\nRemaining 0 of 4");
-    EXPECT_TRUE(twinA.Received() == wire);
-    EXPECT_TRUE(twinB.Received() == wire);
+    // Complete once qvx-flash has written it all; the controller reads it a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return twinA.Received() == wire && twinB.Received() == wire; }));
     ASSERT_TRUE(Shows([&] { return !window->Running(); }));
     EXPECT_TRUE(Control(IDC_STATION_OPEN).IsWindowEnabled());
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), L"SystemHand"), 1);
