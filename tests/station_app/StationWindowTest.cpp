@@ -111,8 +111,10 @@ protected:
     bool ShowsStates(const std::vector<TileState>& states) {
         return Shows([&] { return States(window->Tiles()) == states; });
     }
-    // Opens the window as qvx-station-demo does, and starts the demo's timeline over it.
+    // Opens the window as qvx-station-demo does, and starts the demo's timeline over it;
+    // slots named by an earlier test would wait beside the demo's.
     void OpenDemo(bool holdAtPicture) {
+        app.WriteProfileStringW(L"Station", L"Slot names", L"");
         Open({"--reboot-window", std::to_string(StationDemoTimeline::RebootWindowSeconds)});
         timeline.emplace(StationDemoTimeline::Setup{devices, wire.size(), holdAtPicture});
     }
