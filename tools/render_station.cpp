@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/station-window.png");
     WidgetOf(dialog)->grab().save(path);
     std::printf("%s\n", qPrintable(path));
+    // Closing asks whether to stop the held transfer: yes, without a word.
+    SetMessageBoxHandler([](const std::wstring&) { return IDYES; });
     dialog.SendMessageW(WM_CLOSE);
     return 0;
 }
