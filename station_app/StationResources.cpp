@@ -12,7 +12,7 @@ DialogTemplate StationTemplate() {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
               DS_CENTER | DS_SETFONT;
     t.exStyle = WS_EX_APPWINDOW;
-    t.cx = 520;
+    t.cx = 550;
     t.cy = 300;
     t.caption = L"Velkar Station";
     t.fontFace = L"Arial";
@@ -25,15 +25,15 @@ DialogTemplate StationTemplate() {
         {IDC_STATION_SHA_LEAD, K::Static, L"", Shown | SS_LEFT | SS_NOPREFIX, 7, 15, 88, 18, 0,
          L"SHA-256, first digits"},
         {IDC_STATION_SHA, K::Edit, L"", Shown | ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP, 100, 19,
-         210, 11, 0, L"SHA-256"},
+         240, 11, 0, L"SHA-256"},
         {IDC_STATION_LOG, K::Static, L"", Shown | SS_LEFT | SS_NOPREFIX, 7, 36, 303, 10},
-        {IDC_STATION_COUNTERS, K::Static, L"", Shown | SS_LEFT | SS_NOPREFIX, 318, 4, 195, 30, 0,
+        {IDC_STATION_COUNTERS, K::Static, L"", Shown | SS_LEFT | SS_NOPREFIX, 348, 4, 195, 30, 0,
          L"Counters"},
-        {IDC_STATION_SOUNDS, K::Button, L"Sounds", Shown | BS_AUTOCHECKBOX | WS_TABSTOP, 318, 36,
+        {IDC_STATION_SOUNDS, K::Button, L"Sounds", Shown | BS_AUTOCHECKBOX | WS_TABSTOP, 348, 36,
          60, 10},
-        {IDC_STATION_OPEN, K::Button, L"Open File", Shown | BS_PUSHBUTTON | WS_TABSTOP, 382, 34, 62,
+        {IDC_STATION_OPEN, K::Button, L"Open File", Shown | BS_PUSHBUTTON | WS_TABSTOP, 412, 34, 62,
          14},
-        {IDC_STATION_STOP, K::Button, L"Stop", Shown | BS_PUSHBUTTON | WS_TABSTOP, 451, 34, 62, 14},
+        {IDC_STATION_STOP, K::Button, L"Stop", Shown | BS_PUSHBUTTON | WS_TABSTOP, 481, 34, 62, 14},
     };
     return t;
 }

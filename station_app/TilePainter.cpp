@@ -135,8 +135,12 @@ void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
 
     RECT details{inner.left, word.bottom, inner.right, inner.bottom};
     if (!tile.serialNotUnique.empty()) {
-        const RECT note{inner.left, inner.bottom - line * 5 / 4, inner.right, inner.bottom};
-        DrawFitted(dc, tile.serialNotUnique, note, line * 3 / 4, false, fonts, DT_LEFT);
+        // Said whole at the foot of the tile, on as many lines as it takes.
+        dc.SelectObject(fonts.At(std::max(8, line * 3 / 4), false));
+        RECT note{inner.left, 0, inner.right, 0};
+        dc.DrawTextW(tile.serialNotUnique, &note, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        note = RECT{inner.left, inner.bottom - (note.bottom - note.top), inner.right, inner.bottom};
+        dc.DrawTextW(tile.serialNotUnique, &note, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
         details.bottom = note.top;
     }
     PaintDetails(dc, tile, details, line, fonts);

@@ -10,12 +10,13 @@
 #include "../../station/StationLogReader.h"
 #include "../../station_app/CStationDlg.h"
 #include "../../station_app/StationCommandLine.h"
+#include "../../station_app/StationDemoTimeline.h"
 #include "../../station_app/StationResources.h"
 #include "../../station_app/station_resource.h"
+#include "simulator/UsbControllerRecord.h"
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
 #include "support/TempDir.h"
-#include "support/UsbControllerRecord.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -67,6 +70,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        timeline.reset();
         SetSoundHandlerForTesting(nullptr);
         UseUsbDeviceSource(nullptr);
         UseLoaderResources();
@@ -107,6 +111,21 @@ protected:
     bool ShowsStates(const std::vector<TileState>& states) {
         return Shows([&] { return States(window->Tiles()) == states; });
     }
+    // Opens the window as qvx-station-demo does, and starts the demo's timeline over it;
+    // slots named by an earlier test would wait beside the demo's.
+    void OpenDemo(bool holdAtPicture) {
+        app.WriteProfileStringW(L"Station", L"Slot names", L"");
+        Open({"--reboot-window", std::to_string(StationDemoTimeline::RebootWindowSeconds)});
+        timeline.emplace(StationDemoTimeline::Setup{devices, wire.size(), holdAtPicture});
+    }
+    // Closes the window, stopping what runs, before the timeline takes its units away.
+    void CloseDemo() {
+        SetMessageBoxHandler([](const std::wstring&) { return IDYES; });
+        window->SendMessageW(WM_CLOSE);
+        EXPECT_FALSE(window->Running());
+        timeline.reset();
+        StationDemoTimeline::SetPauseScaleForTesting(1);
+    }
 
     CWinApp app;
     std::shared_ptr<SimulatedUsbDevices> devices = std::make_shared<SimulatedUsbDevices>();
@@ -116,6 +135,7 @@ protected:
     std::string wire; // what a controller gets of the file
     std::unique_ptr<CStationDlg> window;
     std::vector<std::wstring> sounds;
+    std::optional<StationDemoTimeline> timeline;
 };
 
 } // namespace
@@ -255,6 +275,63 @@ TEST_F(StationWindow, ASlotNamedByTheOperatorIsThereNamedOnTheNextStart) {
     EXPECT_EQ(window->Tiles()[0].slot, L"1-4");
     EXPECT_EQ(window->Tiles()[0].name, L"A1 Müller");
     EXPECT_EQ(window->Tiles()[0].state, TileState::Waiting);
+}
+
+// The demo's timeline at the moment its picture is taken: one tile in each state at once,
+// in the order of the hub's ports.
+TEST_F(StationWindow, TheDemosPictureShowsEveryStateAtOnce) {
+    StationDemoTimeline::SetPauseScaleForTesting(0.1);
+    OpenDemo(true);
+    ASSERT_TRUE(ShowsStates({TileState::Waiting, TileState::Failed, TileState::Passed,
+                             TileState::Programming, TileState::AlreadyDone}));
+    const std::vector<Tile> tiles = window->Tiles();
+    const std::vector<std::wstring> serials{L"", L"QVX-102", L"QVX-103", L"QVX-103", L"QVX-101"};
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tiles[i].slot, L"1-1." + std::to_wstring(i + 1));
+        EXPECT_EQ(tiles[i].serialNumber, serials[i]);
+        EXPECT_EQ(tiles[i].serialNotUnique.empty(), i != 2 && i != 3);
+    }
+    EXPECT_EQ(tiles[1].reason.rfind(L"Error: ", 0), 0u) << NarrowForLocale(tiles[1].reason);
+    CloseDemo();
+}
+
+// The demo as a newcomer meets it: every state comes up on the tiles within the minute,
+// and the next round's units are programmed after it, so the window never goes idle.
+TEST_F(StationWindow, TheDemosTimelineShowsEveryStateWithinTheMinuteRoundAfterRound) {
+    StationDemoTimeline::SetPauseScaleForTesting(0.25);
+    OpenDemo(false);
+    std::set<TileState> seen;
+    bool serialNotUnique = false;
+    bool failedWithReason = false;
+    const auto look = [&] {
+        for (const Tile& tile : window->Tiles()) {
+            seen.insert(tile.state);
+            serialNotUnique = serialNotUnique || !tile.serialNotUnique.empty();
+            failedWithReason =
+                failedWithReason || (tile.state == TileState::Failed && !tile.reason.empty());
+        }
+    };
+    const std::set<TileState> everyState{TileState::Waiting, TileState::Programming,
+                                         TileState::Passed, TileState::Failed,
+                                         TileState::AlreadyDone};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            look();
+            return seen == everyState && serialNotUnique && failedWithReason;
+        },
+        60s));
+    EXPECT_EQ(seen, everyState); // none stopped: only the operator stops a transfer
+    EXPECT_TRUE(serialNotUnique);
+    EXPECT_TRUE(failedWithReason);
+    ASSERT_TRUE(Shows([&] {
+        const std::vector<Tile>& tiles = window->Tiles();
+        return std::any_of(tiles.begin(), tiles.end(), [](const Tile& tile) {
+            return tile.state == TileState::Programming && tile.serialNumber == L"QVX-201";
+        });
+    }));
+    CloseDemo();
 }
 
 TEST(StationCommandLineTest, TheStationsOwnOptionsAndMistakes) {

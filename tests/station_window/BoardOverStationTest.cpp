@@ -7,10 +7,10 @@
 #include "../../station_window/SlotHistory.h"
 #include "../../station_window/StationHeader.h"
 #include "simulator/SimulatedController.h"
+#include "simulator/UsbControllerRecord.h"
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
 #include "support/TempDir.h"
-#include "support/UsbControllerRecord.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // number and the USB port path it is plugged into.
 #pragma once
 
-#include "../../platform/windows/setupapi.h"
-#include "simulator/SimulatedController.h"
+#include "../platform/windows/setupapi.h"
+#include "SimulatedController.h"
 
 #include <string>
 
