@@ -13,7 +13,8 @@ install(TARGETS qvx-bootloader qvx-bootloader-demo qvx-station qvx-station-demo
 install(TARGETS qvx-flash RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT flash)
 
 # Each window is an application of its own to the desktop: its entry, its AppStream data
-# and its icon under its own name. The station shows the loader's icon for now.
+# and its icon under its own name (the station's is the loader's drawing, which one of its
+# own can replace alone).
 foreach(application Bootloader Station)
     install(FILES app/linux/com.velkar.${application}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT bootloader)
