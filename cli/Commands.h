@@ -30,15 +30,7 @@ void TellProblems(const std::vector<std::wstring>& problems, std::FILE* err);
 int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err,
                 bool showProgress = true, std::FILE* report = nullptr);
 
-struct StationOptions {
-    std::string file;
-    std::vector<std::string> ports; // a fixed fixture; empty: watch the USB device list
-    bool again = false;             // program a unit plugged in again
-    std::uint32_t count = 0;        // end after this many transfers; 0 never
-    std::string logPath;            // empty: no log
-    double rebootWindowSeconds = 15;
-};
-
+struct StationOptions;
 namespace CLI {
 class App;
 }

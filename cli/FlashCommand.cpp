@@ -7,6 +7,7 @@
 #include "../platform/services/text.h"
 #include "../platform/windows/debug_output.h"
 #include "../platform/windows/message_box.h"
+#include "../station/StationOptions.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "ProgressLine.h"

@@ -65,6 +65,9 @@ add_library(loader_station STATIC
 )
 target_link_libraries(loader_station PUBLIC loader_discovery loader_programming loader_firmware
     loader_json loader_state velkar_platform_sha256)
+# The station's options, read alike from every front end's command line (CLI11).
+add_library(loader_station_options STATIC station/StationOptions.cpp)
+target_link_libraries(loader_station_options PUBLIC loader_station)
 
 # qvx-flash: the same loader from a terminal.
 add_library(loader_cli STATIC
@@ -78,7 +81,7 @@ add_library(loader_cli STATIC
     cli/StationTable.cpp
     cli/StationCommand.cpp
 )
-target_link_libraries(loader_cli PUBLIC loader_station loader_discovery loader_programming
+target_link_libraries(loader_cli PUBLIC loader_station_options loader_station loader_discovery loader_programming
     loader_firmware loader_state loader_json velkar_platform_sha256)
 target_include_directories(loader_cli PRIVATE ${VELKAR_GENERATED_DIR})
 
@@ -90,5 +93,21 @@ add_library(station_window STATIC
     station_window/SlotBoard.cpp
     station_window/StationHeader.cpp
     station_window/SlotHistory.cpp
+    station_window/SlotNames.cpp
+    station_window/TileGrid.cpp
 )
 target_link_libraries(station_window PUBLIC loader_station loader_firmware)
+
+# qvx-station: the production line's window over the station, on either side's windows.
+add_library(station_app STATIC
+    station_app/StationResources.cpp
+    station_app/StationCommandLine.cpp
+    station_app/TilePainter.cpp
+    station_app/CSlotDlg.cpp
+    station_app/CStationDlg.cpp
+    station_app/StationHeaderView.cpp
+    station_app/StationRun.cpp
+    station_app/StationTiles.cpp
+    station_app/CStationApp.cpp
+)
+target_link_libraries(station_app PUBLIC station_window loader_station_options velkar_platform)

@@ -25,6 +25,7 @@ add_library(velkar_platform STATIC
     platform/services/win32/port_argument.cpp
     platform/services/win32/stop_signals.cpp
     platform/services/win32/terminal.cpp
+    platform/services/win32/program_arguments.cpp
     platform/services/win32/file_check.cpp
     platform/services/win32/system_error_text.cpp
     platform/services/whole_file_writer.cpp
@@ -82,8 +83,16 @@ target_link_libraries(qvx-bootloader PRIVATE loader_app)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
 file(CREATE_LINK /usr/include/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
 target_include_directories(loader_cli SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/cli11)
+target_include_directories(loader_station_options SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/cli11)
+target_include_directories(station_app SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/cli11)
 add_executable(qvx-flash cli/main.cpp app/win32/qvx-flash.rc)
 target_link_libraries(qvx-flash PRIVATE loader_cli)
+
+set_source_files_properties(station_app/win32/qvx-station.rc PROPERTIES
+    OBJECT_DEPENDS "${windows_icon};${VELKAR_GENERATED_DIR}/qvx-bootloader.manifest")
+add_executable(qvx-station WIN32 station_app/win32/main_station.cpp station_app/win32/qvx-station.rc)
+target_link_libraries(qvx-station PRIVATE station_app)
+add_dependencies(qvx-station qvx-flash) # each transfer runs the qvx-flash.exe beside it
 
 include(cmake/win32_tests.cmake)
 include(cmake/win32_installer.cmake)

@@ -37,7 +37,7 @@ SlotBoard::SlotBoard(std::vector<std::wstring> fixturePorts, SlotNames slotNames
     : fixture(!fixturePorts.empty()), names(std::move(slotNames)), rebootWindow(window) {
     if (fixture) {
         for (const std::wstring& port : fixturePorts) {
-            slots.push_back({port, std::nullopt, true, L"", false});
+            slotsShown.push_back({port, std::nullopt, true, L"", false});
         }
     } else {
         for (const auto& [key, name] : names) {
@@ -53,19 +53,20 @@ std::wstring SlotBoard::KeyOf(const TransferStatus& transfer) const {
 }
 
 SlotBoard::Slot& SlotBoard::SlotAt(const std::wstring& key) {
-    auto at = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return s.key == key; });
-    if (at == slots.end()) {
+    auto at = std::find_if(slotsShown.begin(), slotsShown.end(),
+                           [&](const Slot& s) { return s.key == key; });
+    if (at == slotsShown.end()) {
         // A fixture's ports are all there from the start; this is none of them.
-        at = fixture ? slots.end() : std::find_if(slots.begin(), slots.end(), [&](const Slot& s) {
-            return SlotBefore(key, s.key);
-        });
-        at = slots.insert(at, {key, std::nullopt, fixture, L"", false});
+        at = fixture ? slotsShown.end()
+                     : std::find_if(slotsShown.begin(), slotsShown.end(),
+                                    [&](const Slot& s) { return SlotBefore(key, s.key); });
+        at = slotsShown.insert(at, {key, std::nullopt, fixture, L"", false});
     }
     return *at;
 }
 
 void SlotBoard::Show(std::size_t transfer, const std::wstring& key) {
-    for (Slot& slot : slots) {
+    for (Slot& slot : slotsShown) {
         if (slot.shown == transfer && slot.key != key) {
             slot.shown.reset();
             slot.rebooting = false;
@@ -83,14 +84,14 @@ void SlotBoard::Update(const std::vector<TransferStatus>& transfers,
                        std::chrono::steady_clock::time_point now) {
     if (transfers.size() < last.size()) {
         // Fewer transfers than before: another station's; none of the tiles' is in it.
-        for (Slot& slot : slots) {
+        for (Slot& slot : slotsShown) {
             slot.shown.reset();
             slot.rebooting = false;
         }
         last.clear();
     }
     if (!fixture) {
-        for (Slot& slot : slots) {
+        for (Slot& slot : slotsShown) {
             slot.held = false;
         }
         for (const PresentController& controller : present) {
@@ -113,15 +114,15 @@ void SlotBoard::Update(const std::vector<TransferStatus>& transfers,
             // Where it ran, when it is there: units that share a serial number are told
             // apart by that.
             const auto holds = [&](const Slot& s) { return s.held && s.unitHeld == t.unit; };
-            auto at = std::find_if(slots.begin(), slots.end(),
+            auto at = std::find_if(slotsShown.begin(), slotsShown.end(),
                                    [&](const Slot& s) { return s.key == KeyOf(t) && holds(s); });
-            if (at == slots.end()) {
-                at = std::find_if(slots.begin(), slots.end(), holds);
+            if (at == slotsShown.end()) {
+                at = std::find_if(slotsShown.begin(), slotsShown.end(), holds);
             }
-            Show(i, at != slots.end() ? at->key : KeyOf(t));
+            Show(i, at != slotsShown.end() ? at->key : KeyOf(t));
         }
     }
-    for (Slot& slot : slots) {
+    for (Slot& slot : slotsShown) {
         // Back once more, and found already done again, which changes nothing in its
         // transfer: the latest of its unit's.
         if (!slot.shown && slot.held && !fixture) {
@@ -150,7 +151,7 @@ void SlotBoard::Update(const std::vector<TransferStatus>& transfers,
 
 void SlotBoard::Compose(const std::vector<TransferStatus>& transfers) {
     tiles.clear();
-    for (const Slot& slot : slots) {
+    for (const Slot& slot : slotsShown) {
         Tile tile;
         tile.slot = slot.key;
         const auto named = names.find(slot.key);

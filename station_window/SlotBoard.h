@@ -82,7 +82,7 @@ private:
     bool fixture;
     SlotNames names;
     std::chrono::steady_clock::duration rebootWindow;
-    std::vector<Slot> slots; // in their order on the screen
+    std::vector<Slot> slotsShown; // in their order on the screen (not "slots": a word Qt takes)
     std::vector<TransferStatus> last;
     std::vector<Tile> tiles;
 };

@@ -1,5 +1,7 @@
 #include "SlotHistory.h"
 
+#include <algorithm>
+
 SlotHistory ReadSlotHistory(const std::wstring& logPath, const std::wstring& slot) {
     StationLogContents log = ReadStationLog(logPath);
     SlotHistory history;
@@ -11,4 +13,32 @@ SlotHistory ReadSlotHistory(const std::wstring& logPath, const std::wstring& slo
         }
     }
     return history;
+}
+
+std::wstring SlotHistoryText(const SlotHistory& history) {
+    std::wstring text;
+    if (!history.problem.empty()) {
+        text += L"The log " + history.problem + L".\n";
+    } else if (history.transfers.empty()) {
+        text += L"No transfer at this slot in the log yet.\n";
+    }
+    for (auto record = history.transfers.rbegin(); record != history.transfers.rend(); ++record) {
+        text += record->ended + L"  " + record->result + L"  " + record->unit + L"  " +
+                std::to_wstring(record->recordsSent) + L" of " +
+                std::to_wstring(record->recordsTotal) + L" records\n";
+        if (record->result != L"complete" && record->result != L"already done") {
+            std::size_t start = 0;
+            while (start < record->message.size()) {
+                const std::size_t end =
+                    std::min(record->message.find(L'\n', start), record->message.size());
+                text += L"    " + record->message.substr(start, end - start) + L"\n";
+                start = end + 1;
+            }
+        }
+    }
+    if (history.skipped != 0) {
+        text += std::to_wstring(history.skipped) +
+                L" lines of the log are not transfers' records and were passed over.\n";
+    }
+    return text;
 }

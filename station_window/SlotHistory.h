@@ -17,3 +17,8 @@ struct SlotHistory {
 // The transfers of the log at `logPath` that ran at `slot` (a slot key: a USB port path,
 // or a serial port's name for a port that is not a USB device's, or a fixture's).
 SlotHistory ReadSlotHistory(const std::wstring& logPath, const std::wstring& slot);
+
+// The history as the operator reads it: the newest transfer first, a line each (when it
+// ended, how, which unit, how many records), and under a transfer that did not complete
+// what it was told; then what could not be read.
+std::wstring SlotHistoryText(const SlotHistory& history);

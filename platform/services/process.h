@@ -33,3 +33,7 @@ void ReceiveStopRequests();
 
 // The running program's own file, to start it again as a child.
 std::wstring OwnProgramPath();
+
+// The program `name` in the running program's folder, as the system names programs
+// (`name.exe` on Windows): a tool that comes with it.
+std::wstring SiblingProgramPath(const std::wstring& name);

@@ -45,6 +45,9 @@ std::string NarrowForLocale(std::wstring_view text);
 // 8-bit text on Linux; on Windows the program takes its command line in Unicode and
 // hands it on as UTF-8 (CommandLineUtf8).
 std::wstring ArgumentText(std::string_view argument);
+// A wide path as a command-line argument names it: what ArgumentText turns back into
+// `path`, for a file chosen in a window and handed on as if it had been typed.
+std::string ArgumentBytes(std::wstring_view path);
 
 // Makes the process use the user's locale for 8-bit text (call once at start).
 void UseUserLocale();

@@ -350,6 +350,9 @@ public:
     // Moves a control within its dialog's client area, or a window on the screen.
     BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void GetWindowRect(RECT* rect) const;
+    // A rectangle on the screen (as GetWindowRect gives it) in this window's client
+    // coordinates.
+    void ScreenToClient(RECT* rect) const;
     // Routes a message through the message map, then to the default handling.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -10,6 +10,7 @@
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
 #include "support/TempDir.h"
+#include "support/UsbControllerRecord.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-UsbDeviceRecord Controller(const SimulatedController& c, const std::wstring& serialNumber,
-                           const std::wstring& location) {
-    return {L"QVX Controller", L"USB Serial Device (" + c.PortName() + L")",
-            L"USB\\VID_1D6B&PID_0104\\" + serialNumber, location};
-}
 
 std::vector<std::wstring> SerialNumbers(const std::vector<PresentController>& present) {
     std::vector<std::wstring> serialNumbers;
@@ -57,8 +52,9 @@ TEST_F(BoardOverStation, TilesCountersAndHistoryFollowARealStation) {
     SimulatedController::Options hangs;
     hangs.hangUpAfterBytes = 50;
     SimulatedController c(hangs);
-    devices->SetDevices({Controller(a, L"QVX-A", L"1-2.10"), Controller(b, L"QVX-B", L"1-2.9"),
-                         Controller(c, L"QVX-C", L"1-2.11")});
+    devices->SetDevices({UsbControllerRecord(a, L"QVX-A", L"1-2.10"),
+                         UsbControllerRecord(b, L"QVX-B", L"1-2.9"),
+                         UsbControllerRecord(c, L"QVX-C", L"1-2.11")});
 
     const StationHeader header = ReadStationHeader(file.string(), log);
     ASSERT_EQ(header.refusal, L"");
@@ -108,7 +104,8 @@ TEST_F(BoardOverStation, TilesCountersAndHistoryFollowARealStation) {
     EXPECT_EQ(counters.remaining, 0u);
 
     // The failed unit is unplugged: its slot waits; the others stay passed.
-    devices->SetDevices({Controller(a, L"QVX-A", L"1-2.10"), Controller(b, L"QVX-B", L"1-2.9")});
+    devices->SetDevices(
+        {UsbControllerRecord(a, L"QVX-A", L"1-2.10"), UsbControllerRecord(b, L"QVX-B", L"1-2.9")});
     ASSERT_TRUE(WaitUntil([&] {
         step();
         return station.Present().size() == 2;

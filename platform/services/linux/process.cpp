@@ -158,3 +158,8 @@ std::wstring OwnProgramPath() {
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? WidenAnsi(std::string_view(path, static_cast<std::size_t>(n))) : std::wstring();
 }
+
+std::wstring SiblingProgramPath(const std::wstring& name) {
+    const std::wstring own = OwnProgramPath();
+    return own.substr(0, own.rfind(L'/') + 1) + name;
+}

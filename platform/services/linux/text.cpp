@@ -112,3 +112,7 @@ void UseUserLocale() {
 std::wstring ArgumentText(std::string_view argument) {
     return WidenAnsi(argument);
 }
+
+std::string ArgumentBytes(std::wstring_view path) {
+    return FileSystemName(path);
+}

@@ -143,3 +143,8 @@ std::wstring OwnProgramPath() {
     const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
     return std::wstring(path, length);
 }
+
+std::wstring SiblingProgramPath(const std::wstring& name) {
+    const std::wstring own = OwnProgramPath();
+    return own.substr(0, own.find_last_of(L"\\/") + 1) + name + L".exe";
+}

@@ -163,3 +163,7 @@ std::wstring WidenUtf8(std::string_view bytes) {
 std::wstring ArgumentText(std::string_view argument) {
     return WidenUtf8(argument);
 }
+
+std::string ArgumentBytes(std::wstring_view path) {
+    return Utf8Text(path);
+}

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 
 CWnd::~CWnd() {
@@ -62,6 +63,8 @@ void CWnd::SetWindowText(const wchar_t* text) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         edit->setCursorPosition(0);
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+        lines->setPlainText(value);
     } else {
         widget->setWindowTitle(value);
     }
@@ -81,6 +84,8 @@ std::wstring CWnd::GetWindowText() const {
         value = button->text();
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         value = edit->text();
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+        value = lines->toPlainText();
     } else {
         value = widget->windowTitle();
     }
@@ -204,6 +209,16 @@ void CWnd::GetWindowRect(RECT* rect) const {
                            ? widget->frameGeometry()
                            : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     *rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+    QWidget* widget = WidgetOf(*this);
+    if (rect == nullptr || widget == nullptr) {
+        return;
+    }
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    *rect = RECT{rect->left - origin.x(), rect->top - origin.y(), rect->right - origin.x(),
+                 rect->bottom - origin.y()};
 }
 
 int CButton::GetCheck() const {

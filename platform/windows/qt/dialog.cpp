@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -60,7 +61,15 @@ QWidget* CreateControl(const DialogControlTemplate& c, QWidget* parent) {
         return button;
     }
     case ControlKind::Edit: {
+        if ((c.style & ES_MULTILINE) != 0) {
+            auto* lines = new QPlainTextEdit(text, parent);
+            lines->setReadOnly((c.style & ES_READONLY) != 0);
+            lines->setFrameShape((c.style & WS_BORDER) != 0 ? QFrame::StyledPanel
+                                                            : QFrame::NoFrame);
+            return lines;
+        }
         auto* edit = new QLineEdit(text, parent);
+        edit->setReadOnly((c.style & ES_READONLY) != 0);
         edit->setFrame((c.style & WS_BORDER) != 0);
         // Windows draws a disabled edit's text in its grey text colour on the button face,
         // which keeps it readable (4.5:1); the style's own disabled grey is much fainter.

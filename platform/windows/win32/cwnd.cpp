@@ -90,10 +90,35 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return m_hWnd != nullptr ? ::EnableWindow(m_hWnd, enable) : FALSE;
 }
 
+namespace {
+
+bool IsMultiLineEdit(HWND window) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    return lstrcmpiW(className, L"Edit") == 0 &&
+           (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+} // namespace
+
+// A multi-line edit breaks its lines only at CR LF; the program writes LF alone, as the
+// other side does.
 void CWnd::SetWindowTextW(const wchar_t* text) {
-    if (m_hWnd != nullptr) {
-        ::SetWindowTextW(m_hWnd, text != nullptr ? text : L"");
+    if (m_hWnd == nullptr) {
+        return;
     }
+    std::wstring value = text != nullptr ? text : L"";
+    if (IsMultiLineEdit(m_hWnd)) {
+        std::wstring lines;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == L'\n' && (i == 0 || value[i - 1] != L'\r')) {
+                lines += L'\r';
+            }
+            lines += value[i];
+        }
+        value = std::move(lines);
+    }
+    ::SetWindowTextW(m_hWnd, value.c_str());
 }
 
 std::wstring CWnd::GetWindowTextW() const {
@@ -103,6 +128,15 @@ std::wstring CWnd::GetWindowTextW() const {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
     const int length = ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    if (IsMultiLineEdit(m_hWnd)) {
+        std::wstring lines;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) {
+                lines += text[i];
+            }
+        }
+        text = std::move(lines);
+    }
     return text;
 }
 
@@ -227,6 +261,13 @@ void CWnd::GetWindowRect(RECT* rect) const {
     if (m_hWnd != nullptr) {
         ::GetWindowRect(m_hWnd, rect);
     }
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+    if (rect == nullptr || m_hWnd == nullptr) {
+        return;
+    }
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(rect), 2);
 }
 
 int CButton::GetCheck() const {

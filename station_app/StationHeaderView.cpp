@@ -1,0 +1,87 @@
+// The window's header: the file being sent, its digest, the log, and the counters.
+#include "../platform/services/text.h"
+#include "../platform/windows/file_dialog.h"
+#include "../platform/windows/message_box.h"
+#include "CStationDlg.h"
+
+namespace {
+
+std::wstring RecordsText(std::uint32_t records) {
+    return std::to_wstring(records) + (records == 1 ? L" record" : L" records");
+}
+
+} // namespace
+
+bool CStationDlg::ChooseFile() {
+    CFileDialog fileDialog(TRUE, L"hex", nullptr,
+                           OFN_FILEMUSTEXIST | OFN_NOTESTFILECREATE | OFN_DONTADDTORECENT,
+                           L"Firmware Files (*.hex;*.bin)|*.hex;*.bin|Hex Files (*.hex)|*.hex|"
+                           L"Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||",
+                           this);
+    if (fileDialog.DoModal() != IDOK) {
+        return false;
+    }
+    ReadFile(ArgumentBytes(fileDialog.GetPathName()));
+    return header.refusal.empty();
+}
+
+// Reads the file as qvx-flash station does; one that cannot be sent whole is refused
+// before anything starts, with the reason qvx-flash gives.
+void CStationDlg::ReadFile(const std::string& file) {
+    header = ReadStationHeader(file, ArgumentText(setup.options.logPath));
+    ShowHeader();
+    ShowCounters();
+    if (!header.refusal.empty()) {
+        AfxMessageBox((L"This file cannot be sent: nothing was started.\n\n" + header.refusal +
+                       L"\n\nChoose another file with Open File.")
+                          .c_str(),
+                      MB_OK | MB_ICONSTOP);
+    }
+}
+
+void CStationDlg::ShowHeader() {
+    if (header.path.empty()) {
+        m_FileText.SetWindowText(L"No file chosen: choose one with Open File.");
+        m_ShaLead.SetWindowText(L"");
+        m_Sha.SetWindowText(L"");
+    } else if (!header.refusal.empty()) {
+        m_FileText.SetWindowText((header.fileName + L": cannot be sent").c_str());
+        m_ShaLead.SetWindowText(L"");
+        m_Sha.SetWindowText(header.path.c_str());
+    } else {
+        m_FileText.SetWindowText(
+            (header.fileName + L"   " + header.processor + L"   " + RecordsText(header.records))
+                .c_str());
+        m_ShaLead.SetWindowText(WidenAnsi(header.sha256Lead).c_str());
+        m_Sha.SetWindowText(WidenAnsi(header.sha256).c_str());
+    }
+    std::wstring log = header.logPath.empty() ? L"Log: none (start with --log PATH to keep one)"
+                                              : L"Log: " + header.logPath;
+    if (station != nullptr && !station->LogProblem().empty()) {
+        log += L"  -- " + station->LogProblem() + L": no new transfer starts";
+    }
+    m_LogText.SetWindowText(log.c_str());
+    SetWindowText(header.fileName.empty() ? L"Velkar Station"
+                                          : (header.fileName + L" - Velkar Station").c_str());
+}
+
+void CStationDlg::ShowCounters() {
+    const StationCounters counters = CountTransfers(
+        station != nullptr ? station->Transfers() : lastTransfers, setup.options.count);
+    std::wstring text = L"Passed " + std::to_wstring(counters.passed) + L"   Failed " +
+                        std::to_wstring(counters.failed) + L"   Yield " +
+                        (counters.yield.empty() ? L"-" : counters.yield);
+    if (counters.remaining) {
+        text += L"\nRemaining " + std::to_wstring(*counters.remaining) + L" of " +
+                std::to_wstring(setup.options.count);
+    }
+    m_Counters.SetWindowText(text.c_str());
+}
+
+// The file can be changed only while the station is stopped.
+void CStationDlg::OnOpenFile() {
+    if (station != nullptr) {
+        return;
+    }
+    ChooseFile();
+}
