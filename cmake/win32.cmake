@@ -45,6 +45,7 @@ add_library(velkar_platform STATIC
     platform/windows/win32/dpi_layout.cpp
     platform/windows/win32/gdi.cpp
     platform/windows/win32/application.cpp
+    platform/windows/profile.cpp
     platform/windows/win32/profile.cpp
     platform/windows/sound.cpp
 )

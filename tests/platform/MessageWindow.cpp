@@ -49,3 +49,14 @@ LRESULT MessageWindow::OnWake(WPARAM wParam, LPARAM lParam) {
     wakes.push_back({wParam, lParam, std::this_thread::get_id()});
     return 0;
 }
+
+void MessageWindowTest::SetUp() {
+    previous = AfxGetResourceModule();
+    AfxSetResourceModule(&MessageWindowResources(L"Prüfstand 张伟"));
+    ASSERT_TRUE(window.CreateModeless());
+}
+
+void MessageWindowTest::TearDown() {
+    window.DestroyWindow();
+    AfxSetResourceModule(previous);
+}

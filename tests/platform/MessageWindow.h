@@ -4,6 +4,8 @@
 
 #include "../../platform/windows/afxwin.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <thread>
 #include <vector>
@@ -48,6 +50,18 @@ protected:
     void OnLButtonDown(UINT keys, CPoint point);
     LRESULT OnWake(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+};
+
+// A test with a message window created modeless over MessageWindowResources, the
+// application titled "Prüfstand 张伟" so that what is kept under its name must survive
+// the conversions of non-ASCII text; the resource module before it comes back at the end.
+class MessageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const ResourceModule* previous = nullptr;
+    MessageWindow window;
 };
 
 // Each side runs its window thread's messages until `condition` holds (at most ten

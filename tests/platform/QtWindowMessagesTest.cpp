@@ -21,21 +21,7 @@ bool RunMessagesUntil(const std::function<bool()>& condition) {
 
 namespace {
 
-class QtWindowMessages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = AfxGetResourceModule();
-        AfxSetResourceModule(&MessageWindowResources(L"Prüfstand 张伟"));
-        ASSERT_TRUE(window.CreateModeless());
-    }
-    void TearDown() override {
-        window.DestroyWindow();
-        AfxSetResourceModule(previous);
-    }
-
-    const ResourceModule* previous = nullptr;
-    MessageWindow window;
-};
+using QtWindowMessages = MessageWindowTest;
 
 } // namespace
 

@@ -13,23 +13,7 @@
 
 namespace {
 
-const wchar_t* const ApplicationTitle = L"Prüfstand 张伟";
-
-class WindowMessages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = AfxGetResourceModule();
-        AfxSetResourceModule(&MessageWindowResources(ApplicationTitle));
-        ASSERT_TRUE(window.CreateModeless());
-    }
-    void TearDown() override {
-        window.DestroyWindow();
-        AfxSetResourceModule(previous);
-    }
-
-    const ResourceModule* previous = nullptr;
-    MessageWindow window;
-};
+using WindowMessages = MessageWindowTest;
 
 std::size_t TicksOf(const MessageWindow& window, UINT_PTR id) {
     return static_cast<std::size_t>(std::count(window.ticks.begin(), window.ticks.end(), id));

@@ -2,6 +2,7 @@
 // <configuration folder>/<registry key>/<application name>.conf, where the configuration
 // folder is $XDG_CONFIG_HOME or ~/.config. A section is a group of the file.
 #include "../application_run.h"
+#include "../profile_store.h"
 
 #include <QSettings>
 
@@ -21,24 +22,19 @@ std::unique_ptr<QSettings> ProfileSettings(const std::wstring& registryKey) {
 
 } // namespace
 
-std::wstring CWinApp::GetProfileStringW(const wchar_t* section, const wchar_t* entry,
-                                        const wchar_t* defaultValue) {
-    const std::wstring fallback = defaultValue != nullptr ? defaultValue : L"";
-    if (registryKey.empty() || section == nullptr || entry == nullptr) {
-        return fallback;
-    }
+std::optional<std::wstring> ReadProfileEntry(const std::wstring& registryKey,
+                                             const wchar_t* section, const wchar_t* entry) {
     const auto settings = ProfileSettings(registryKey);
     settings->beginGroup(Text(section));
     const QVariant value = settings->value(Text(entry));
-    return value.isValid() ? value.toString().toStdWString() : fallback;
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toString().toStdWString();
 }
 
-// As the framework does: no entry removes the section, no value removes the entry.
-BOOL CWinApp::WriteProfileStringW(const wchar_t* section, const wchar_t* entry,
-                                  const wchar_t* value) {
-    if (registryKey.empty() || section == nullptr) {
-        return FALSE;
-    }
+bool WriteProfileEntry(const std::wstring& registryKey, const wchar_t* section,
+                       const wchar_t* entry, const wchar_t* value) {
     const auto settings = ProfileSettings(registryKey);
     if (entry == nullptr) {
         settings->remove(Text(section));
@@ -52,5 +48,5 @@ BOOL CWinApp::WriteProfileStringW(const wchar_t* section, const wchar_t* entry,
         settings->endGroup();
     }
     settings->sync();
-    return settings->status() == QSettings::NoError ? TRUE : FALSE;
+    return settings->status() == QSettings::NoError;
 }

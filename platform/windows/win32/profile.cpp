@@ -3,6 +3,7 @@
 // value per entry. The application name is the framework's too (ApplicationName): the
 // string AFX_IDS_APP_TITLE, else the program's file name without ".exe".
 #include "../application_run.h"
+#include "../profile_store.h"
 
 #include <vector>
 
@@ -14,43 +15,35 @@ std::wstring SectionKey(const std::wstring& registryKey, const wchar_t* section)
 
 } // namespace
 
-std::wstring CWinApp::GetProfileStringW(const wchar_t* section, const wchar_t* entry,
-                                        const wchar_t* defaultValue) {
-    const std::wstring fallback = defaultValue != nullptr ? defaultValue : L"";
-    if (registryKey.empty() || section == nullptr || entry == nullptr) {
-        return fallback;
-    }
+std::optional<std::wstring> ReadProfileEntry(const std::wstring& registryKey,
+                                             const wchar_t* section, const wchar_t* entry) {
     const std::wstring key = SectionKey(registryKey, section);
     DWORD bytes = 0;
     if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), entry, RRF_RT_REG_SZ, nullptr, nullptr,
                      &bytes) != ERROR_SUCCESS) {
-        return fallback;
+        return std::nullopt;
     }
     std::vector<wchar_t> value(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
     if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), entry, RRF_RT_REG_SZ, nullptr, value.data(),
                      &bytes) != ERROR_SUCCESS) {
-        return fallback;
+        return std::nullopt;
     }
-    return value.data();
+    return std::wstring(value.data());
 }
 
-// As the framework does: no entry removes the section, no value removes the entry.
-BOOL CWinApp::WriteProfileStringW(const wchar_t* section, const wchar_t* entry,
-                                  const wchar_t* value) {
-    if (registryKey.empty() || section == nullptr) {
-        return FALSE;
-    }
+bool WriteProfileEntry(const std::wstring& registryKey, const wchar_t* section,
+                       const wchar_t* entry, const wchar_t* value) {
     if (entry == nullptr) {
         const LSTATUS status =
             RegDeleteTreeW(HKEY_CURRENT_USER, SectionKey(registryKey, section).c_str());
-        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     }
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionKey(registryKey, section).c_str(), 0, nullptr,
                         REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
-        return FALSE;
+        return false;
     }
     LSTATUS status;
     if (value == nullptr) {
@@ -64,5 +57,5 @@ BOOL CWinApp::WriteProfileStringW(const wchar_t* section, const wchar_t* entry,
                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     }
     RegCloseKey(key);
-    return status == ERROR_SUCCESS ? TRUE : FALSE;
+    return status == ERROR_SUCCESS;
 }
