@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from the build folder and checks them: lintian with no error
-# and no warning, a qvx-flash that depends on no graphical library, and (as root) an
-# install of both, qvx-flash --version, the installed demo started offscreen, and the
-# removal of both.
+# and no warning, each file in its package, a qvx-flash that depends on no graphical
+# library, and (as root) an install of both, qvx-flash --version, the station with the
+# qvx-flash it runs beside it, both installed demos started offscreen, and the removal of
+# both.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build_dir=$(realpath "${BUILD_DIR:-build}")
@@ -31,6 +32,48 @@ lintian_output=$(lintian --fail-on error,warning --tag-display-limit 0 "$flash" 
     lintian_status=$?
 grep -v 'running with root privileges' <<<"$lintian_output" || true
 ((lintian_status == 0)) || { echo "package test: lintian found errors or warnings" >&2; exit 1; }
+
+# Each program with its desktop entry, AppStream data, icons and manual page, in the
+# package that must hold it: the windows in qvx-bootloader, qvx-flash on its own.
+declare -A package_of=([qvx-bootloader]=$window [qvx-flash]=$flash)
+expected=(
+    "qvx-flash ./usr/bin/qvx-flash"
+    "qvx-flash ./usr/lib/udev/rules.d/70-qvx-controller.rules"
+    "qvx-flash ./usr/share/man/man1/qvx-flash.1.gz"
+)
+for program in qvx-bootloader qvx-station; do
+    expected+=("qvx-bootloader ./usr/bin/$program" "qvx-bootloader ./usr/bin/$program-demo"
+        "qvx-bootloader ./usr/share/man/man1/$program.1.gz"
+        "qvx-bootloader ./usr/share/man/man1/$program-demo.1.gz -> $program.1.gz")
+done
+for id in com.velkar.Bootloader com.velkar.Station; do
+    expected+=("qvx-bootloader ./usr/share/applications/$id.desktop"
+        "qvx-bootloader ./usr/share/metainfo/$id.metainfo.xml")
+    for size in 16 24 32 48 256; do
+        expected+=("qvx-bootloader ./usr/share/icons/hicolor/${size}x$size/apps/$id.png")
+    done
+done
+declare -A contents=()
+for package in "${!package_of[@]}"; do
+    # The path (and a link's target) after mode, owner, size, date and time.
+    contents[$package]=$(dpkg-deb -c "${package_of[$package]}" |
+        awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
+done
+missing=0
+for entry in "${expected[@]}"; do
+    package=${entry%% *}
+    file=${entry#* }
+    grep -qxF -- "$file" <<<"${contents[$package]}" ||
+        { echo "package test: $package lacks $file" >&2; missing=1; }
+done
+grep -q 'qvx-station' <<<"${contents[qvx-flash]}" &&
+    { echo "package test: qvx-flash holds the station's window" >&2; missing=1; }
+((missing == 0)) || exit 1
+# The station runs the qvx-flash beside it, which must speak its own version's reports.
+version=$(dpkg-deb -f "$window" Version)
+depends=$(dpkg-deb -f "$window" Depends)
+tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -qxF "qvx-flash (= $version)" ||
+    { echo "package test: qvx-bootloader does not need qvx-flash $version: $depends" >&2; exit 1; }
 
 if dpkg-deb -f "$flash" Depends | grep -Eiq 'qt|x11|xcb|wayland|gl|egl|font'; then
     echo "package test: qvx-flash depends on a graphical library: $(dpkg-deb -f "$flash" Depends)" >&2
@@ -67,9 +110,21 @@ qvx-flash --version
 ldd /usr/bin/qvx-flash | grep -Eiq 'qt|libX|libGL|libEGL|xcb|wayland' &&
     { echo "package test: installed qvx-flash links a graphical library" >&2; exit 1; }
 
-# The installed demo runs offscreen until stopped, working on a copy of its installed
-# samples; it is given three seconds.
+# The station runs each transfer with the qvx-flash in its own folder.
+station=$(command -v qvx-station) ||
+    { echo "package test: qvx-station is not on the PATH" >&2; exit 1; }
+[[ -x $(dirname "$(realpath "$station")")/qvx-flash ]] ||
+    { echo "package test: no qvx-flash beside $station" >&2; exit 1; }
+
+# The installed demos run offscreen until stopped; each is given three seconds. The
+# loader's works on a copy of its installed samples; the station's is given a copy, as
+# it writes the block copy beside the file.
 status=0
+ended_early() { # NAME STATUS LOG
+    [[ $2 -eq 124 ]] && return 1
+    echo "package test: the installed $1 ended early (status $2):" >&2
+    cat "$3" >&2
+}
 TMPDIR=$demo_tmp QT_QPA_PLATFORM=offscreen timeout 3 qvx-bootloader-demo >"$demo_tmp/demo.log" 2>&1 &
 demo=$!
 for _ in $(seq 50); do
@@ -78,12 +133,15 @@ for _ in $(seq 50); do
 done
 compgen -G "$demo_tmp/qvx-bootloader-demo-*/samples/demo.hex" >/dev/null ||
     { echo "package test: the installed demo did not find its samples" >&2; status=1; }
+demo_status=0
 wait "$demo" || demo_status=$?
-if [[ ${demo_status:-0} -ne 124 ]]; then
-    echo "package test: the installed demo ended early (status ${demo_status:-0}):" >&2
-    cat "$demo_tmp/demo.log" >&2
-    status=1
-fi
+ended_early qvx-bootloader-demo "$demo_status" "$demo_tmp/demo.log" && status=1
+mkdir "$demo_tmp/station"
+cp /usr/share/qvx-bootloader/samples/demo.hex "$demo_tmp/station/"
+demo_status=0
+TMPDIR=$demo_tmp QT_QPA_PLATFORM=offscreen timeout 3 qvx-station-demo "$demo_tmp/station/demo.hex" \
+    --log "$demo_tmp/station/station.jsonl" >"$demo_tmp/station.log" 2>&1 || demo_status=$?
+ended_early qvx-station-demo "$demo_status" "$demo_tmp/station.log" && status=1
 ((status == 0)) || exit 1
 
 cleanup
@@ -92,4 +150,5 @@ if dpkg-query -W -f='${Status}\n' qvx-flash qvx-bootloader 2>/dev/null | grep -q
     echo "package test: the packages were not removed" >&2
     exit 1
 fi
-echo "package test: built, lintian-clean, installed, ran qvx-flash and the demo, removed"
+echo "package test: built, lintian-clean, each file in its package, installed, ran qvx-flash" \
+    "and both demos, removed"

@@ -489,8 +489,21 @@ installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velkar Bootloader"
 run "$win_dir/qvx-bootloader-setup.exe" /S >/dev/null 2>&1
 check "installer: programs and Start-menu entries in place" eval '[[ -f "$installed/qvx-bootloader.exe" &&
-    -f "$installed/qvx-flash.exe" && -f "$menu/Velkar Bootloader.lnk" &&
+    -f "$installed/qvx-flash.exe" && -f "$installed/qvx-station.exe" &&
+    -f "$menu/Velkar Bootloader.lnk" && -f "$menu/Velkar Station.lnk" &&
     -f "$menu/qvx-flash Command Prompt.lnk" ]]'
+# A shortcut keeps its target's name in ANSI or UTF-16 text: without the NULs, both read
+# as plain text. It names its own program and not the other window's.
+leads_to() { # SHORTCUT PROGRAM
+    tr -d '\000' <"$menu/$1.lnk" | grep -aqiF "$2" || return 1
+    local other
+    for other in qvx-bootloader.exe qvx-station.exe; do
+        [[ $other == "$2" ]] && continue
+        ! tr -d '\000' <"$menu/$1.lnk" | grep -aqiF "$other" || return 1
+    done
+}
+check "installer: each window's Start-menu entry starts its own program" eval \
+    'leads_to "Velkar Bootloader" qvx-bootloader.exe && leads_to "Velkar Station" qvx-station.exe'
 check "installer: the installed qvx-flash.exe answers" eval '[[ $(run "C:\\Program Files\\Velkar Bootloader\\qvx-flash.exe" --version 2>/dev/null | tr -d "\r") == "qvx-flash (Velkar Bootloader) 2.1" ]]'
 # One version: the uninstall entry's is the one the program reports.
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VelkarBootloader'
@@ -500,7 +513,7 @@ check "installer: qvx-flash is on the PATH" eval '[[ $(run cmd /c "qvx-flash --v
 run "C:\\Program Files\\Velkar Bootloader\\uninstall.exe" /S >/dev/null 2>&1
 # The uninstaller runs from a copy of itself and returns at once.
 for _ in $(seq 60); do [[ -e $installed || -e $menu ]] || break; sleep 0.5; done
-check "uninstaller: removes programs, Start-menu entry and registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
+check "uninstaller: removes the programs, both windows' Start-menu entries and the registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
     ! run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelkarBootloader" >/dev/null 2>&1'
 path_restored() {
     local path

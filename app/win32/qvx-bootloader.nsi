@@ -1,13 +1,15 @@
-; The Windows installer: both programs, a Start-menu folder, and an uninstaller that
-; removes everything the installer wrote. Built by cmake/win32_installer.cmake, which
-; defines BUILD_DIR, ICON, VERSION (as the programs show it), VERSION_QUAD (its four
-; numbers) and OUTFILE.
+; The Windows installer: the three programs (the loader's window, the station's window
+; and qvx-flash, which the station runs from its own folder), a Start-menu folder, and an
+; uninstaller that removes everything the installer wrote. Built by
+; cmake/win32_installer.cmake, which defines BUILD_DIR, ICON, VERSION (as the programs
+; show it), VERSION_QUAD (its four numbers) and OUTFILE.
 Unicode true
 !include "WinMessages.nsh"
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define PRODUCT "Velkar Bootloader"
+!define STATION "Velkar Station"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VelkarBootloader"
 !define ENVIRONMENT_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
@@ -74,10 +76,12 @@ Section "Install"
     SetOutPath "$INSTDIR"
     File "${BUILD_DIR}/qvx-bootloader.exe"
     File "${BUILD_DIR}/qvx-flash.exe"
+    File "${BUILD_DIR}/qvx-station.exe"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\qvx-bootloader.exe"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\${STATION}.lnk" "$INSTDIR\qvx-station.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
     ; qvx-flash by name: a command prompt that has it, and the folder on the system's PATH
     ; unless the PATH is too long to be rewritten whole.
@@ -116,6 +120,7 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\${STATION}.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\qvx-flash Command Prompt.lnk"
     ClearErrors
@@ -131,6 +136,7 @@ Section "Uninstall"
     RMDir "$SMPROGRAMS\${PRODUCT}"
     Delete "$INSTDIR\qvx-bootloader.exe"
     Delete "$INSTDIR\qvx-flash.exe"
+    Delete "$INSTDIR\qvx-station.exe"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

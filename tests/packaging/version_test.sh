@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One version everywhere: the project's version (given) is the one that qvx-flash
-# reports, that the Debian changelog's newest entry carries, and that the AppStream
-# data and the window's manual page name.
+# reports, that the Debian changelog's newest entry carries, and that each window's
+# AppStream data and manual page name.
 # Usage: version_test.sh VERSION QVX_FLASH SOURCE_DIR
 set -uo pipefail
 version=$1
@@ -13,6 +13,10 @@ same() { # WHAT FOUND
 }
 same "qvx-flash --version" "$("$flash" --version | awk '{print $NF}')"
 same "the Debian changelog" "$(sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")"
-same "the AppStream release" "$(grep -o '<release version="[^"]*"' "$source_dir/packaging/com.velkar.Bootloader.metainfo.xml" | head -n 1 | cut -d '"' -f 2)"
-same "the manual page" "$(sed -n '1s/.*"Velkar Bootloader \([^"]*\)".*/\1/p' "$source_dir/packaging/qvx-bootloader.1")"
+for application in Bootloader Station; do
+    same "the $application AppStream release" "$(grep -o '<release version="[^"]*"' "$source_dir/packaging/com.velkar.$application.metainfo.xml" | head -n 1 | cut -d '"' -f 2)"
+done
+for page in "qvx-bootloader Bootloader" "qvx-station Station"; do
+    same "the ${page% *} manual page" "$(sed -n "1s/.*\"Velkar ${page#* } \([^\"]*\)\".*/\1/p" "$source_dir/packaging/${page% *}.1")"
+done
 ((failures == 0))
