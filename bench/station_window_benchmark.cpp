@@ -42,6 +42,9 @@ namespace {
 // the terminal station's benchmark).
 constexpr auto ControllerReadPeriod = 20ms;
 constexpr auto ProbeInterval = 10ms;
+// The window's start, fonts and first paints and the forks of every transfer, is apart
+// from what it costs while the transfers run.
+constexpr auto StartSeconds = 2s;
 
 // One line's figures, as the controllers' process tells them.
 struct LineReport {
@@ -139,6 +142,9 @@ double Percentile(std::vector<double> values, double share) {
 struct RunFigures {
     double seconds = 0;
     double cpu = 0;
+    // The processor time until the first wake after StartSeconds, and when that was.
+    double startCpu = -1;
+    double startSeconds = 0;
     std::size_t passed = 0;
     std::vector<LineReport> lines;
     std::vector<double> lateMs;
@@ -194,6 +200,10 @@ RunFigures Run(LinesProcess& lines, const std::wstring& program, const std::stri
     // than the window's own events wake it.
     while (window.Running()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (figures.startCpu < 0 && Clock::now() - start >= StartSeconds) {
+            figures.startCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+            figures.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
     }
     probe.stop();
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -230,6 +240,12 @@ bool Print(const char* name, const RunFigures& f, std::size_t bytes) {
     std::printf("  whole run:                    %.2f s\n", f.seconds);
     std::printf("  window process's own CPU:     %.3f s, %.2f %% of one core\n", f.cpu,
                 100.0 * f.cpu / f.seconds);
+    if (f.startCpu >= 0) {
+        const double after = f.seconds - f.startSeconds;
+        std::printf("    its first %.2f s:           %.3f s\n", f.startSeconds, f.startCpu);
+        std::printf("    after them:                 %.3f s, %.2f %% of one core\n",
+                    f.cpu - f.startCpu, 100.0 * (f.cpu - f.startCpu) / after);
+    }
     if (!f.lateMs.empty()) {
         std::printf(
             "  timer due every 10 ms, late:  p50 %.1f ms, p99 %.1f ms, max %.1f ms (at %.2f s) "
