@@ -7,6 +7,7 @@
 // simulated controllers, and the machine's load before and after.
 #include "../simulator/ControllerBehindDeviceList.h"
 #include "../simulator/SimulatedLines.h"
+#include "StationBench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,21 +33,6 @@ namespace {
 // station measured.
 constexpr auto ControllerReadPeriod = 20ms;
 
-std::string WriteFirmware(std::size_t count, std::string* wire) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "station-benchmark.hex").string();
-    std::ofstream out(path, std::ios::binary);
-    for (std::size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D2190140\n",
-                      (i * 16) % 0x10000);
-        out << line;
-        *wire += line;
-    }
-    out << ";PIC18F4550\n";
-    return path;
-}
-
 // The processor seconds a process has used itself, its children not counted.
 double OwnCpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -66,21 +52,6 @@ double OwnCpuSeconds(pid_t pid) {
     }
     return (std::stod(fields[11]) + std::stod(fields[12])) /
            static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double CpuSeconds(int who) {
-    rusage r{};
-    ::getrusage(who, &r);
-    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-// The machine's load averages over 1, 5 and 15 minutes.
-std::string Load() {
-    std::ifstream loadavg("/proc/loadavg");
-    std::string one, five, fifteen;
-    loadavg >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 struct RunFigures {
@@ -115,27 +86,6 @@ pid_t StartStation(const std::string& flash, std::vector<std::string> args) {
     return pid;
 }
 
-// When each line had its first byte and its last, in seconds after `start`, once what the
-// station wrote has all come (a line that never had a byte keeps 0).
-struct LineTimes {
-    std::vector<double> first;
-    std::vector<double> last;
-};
-
-LineTimes TimeTheLines(const SimulatedLines& lines, std::size_t bytes, Clock::time_point start) {
-    LineTimes times{std::vector<double>(lines.Count(), 0), std::vector<double>(lines.Count(), 0)};
-    const auto since = [start](Clock::time_point at) {
-        return at == Clock::time_point{} ? 0.0 : std::chrono::duration<double>(at - start).count();
-    };
-    for (std::size_t i = 0; i < lines.Count(); ++i) {
-        // Within a read period of the station's end.
-        lines[i].WaitForBytes(bytes, 2s);
-        times.first[i] = since(lines[i].FirstByteAt());
-        times.last[i] = since(lines[i].LatestByteAt());
-    }
-    return times;
-}
-
 RunFigures Run(const std::string& flash, std::size_t controllers, const std::string& file,
                const std::string& wire) {
     SimulatedController::Options options = At9600();
@@ -160,24 +110,28 @@ RunFigures Run(const std::string& flash, std::size_t controllers, const std::str
         std::this_thread::sleep_for(100ms);
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const LineTimes times = TimeTheLines(lines, wire.size(), start);
+    const LineTimes times = TimeTheLines(lines, wire.size());
     figures.harnessCpu = CpuSeconds(RUSAGE_SELF) - harnessBefore;
     figures.transfersCpu = CpuSeconds(RUSAGE_CHILDREN) - childrenBefore - figures.stationCpu;
     figures.loadAfter = Load();
 
-    const double needed = static_cast<double>(wire.size() - 1) / 960.0;
     figures.leastBusy = 1e9;
     figures.exact = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::vector<double> starts = times.first;
+    const auto since = [start](Clock::time_point at) {
+        return at == Clock::time_point{} ? 0.0 : std::chrono::duration<double>(at - start).count();
+    };
+    std::vector<double> starts;
+    for (const Clock::time_point at : times.first) {
+        starts.push_back(since(at));
+    }
     std::sort(starts.begin(), starts.end());
     figures.firstBytes[0] = starts.front();
     figures.firstBytes[1] = starts[starts.size() / 2];
     figures.firstBytes[2] = starts.back();
-    figures.lastLastByte = *std::max_element(times.last.begin(), times.last.end());
+    figures.lastLastByte = since(*std::max_element(times.last.begin(), times.last.end()));
     for (std::size_t i = 0; i < controllers; ++i) {
-        const double onTheLine = times.last[i] - times.first[i];
         figures.leastBusy =
-            std::min(figures.leastBusy, onTheLine > 0 ? 100.0 * needed / onTheLine : 0.0);
+            std::min(figures.leastBusy, BusyPercent(wire.size(), times.first[i], times.last[i]));
         figures.exact = figures.exact && lines[i].Received() == wire && lines[i].BytesLost() == 0;
     }
     return figures;
@@ -210,9 +164,9 @@ int main(int argc, char** argv) {
     const std::size_t controllers = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
     const std::size_t records = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 600;
     std::string wire;
-    const std::string file = WriteFirmware(records, &wire);
+    const std::string file = WriteStationFirmware("station-benchmark.hex", records, &wire);
     std::printf("%zu records (%zu bytes) a controller at 9600 baud: a busy line needs %.2f s\n",
-                records, wire.size(), (wire.size() - 1) / 960.0);
+                records, wire.size(), NeededSeconds(wire.size()));
     const RunFigures all = Run(argv[1], controllers, file, wire);
     Print("all at once", controllers, all);
     const RunFigures alone = Run(argv[1], 1, file, wire);

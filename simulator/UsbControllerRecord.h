@@ -7,9 +7,15 @@
 
 #include <string>
 
+// A controller known only by its port's name (one served by another process).
+inline UsbDeviceRecord UsbPortRecord(const std::wstring& portName, const std::wstring& serialNumber,
+                                     const std::wstring& location) {
+    return {L"QVX Controller", L"USB Serial Device (" + portName + L")",
+            L"USB\\VID_1D6B&PID_0104\\" + serialNumber, location};
+}
+
 inline UsbDeviceRecord UsbControllerRecord(const SimulatedController& controller,
                                            const std::wstring& serialNumber,
                                            const std::wstring& location) {
-    return {L"QVX Controller", L"USB Serial Device (" + controller.PortName() + L")",
-            L"USB\\VID_1D6B&PID_0104\\" + serialNumber, location};
+    return UsbPortRecord(controller.PortName(), serialNumber, location);
 }

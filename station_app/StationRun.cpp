@@ -54,6 +54,7 @@ bool CStationDlg::StartStation() {
                   ReadSlotNames(AfxGetApp()->GetProfileStringW(L"Station", L"Slot names")),
                   stationSetup.rebootWindow);
     lastTransfers.clear();
+    Invalidate(FALSE); // the new board's tiles, whether or not its first step changes them
     // A transfer that ends wakes the window at once; the window's thread steps.
     station->SetWakeHandler([this] { PostMessageW(WM_STATION_WAKE); });
     m_StopButton.SetWindowText(L"Stop");
@@ -73,12 +74,17 @@ void CStationDlg::Step() {
         OutputDebugStringW(WidenAnsi(line).c_str());
     }
     const std::vector<TransferStatus> transfers = station->Transfers();
+    const std::vector<Tile> shown = board->Tiles();
     board->Update(transfers, station->Present(), std::chrono::steady_clock::now());
     PlaySounds(transfers);
     lastTransfers = transfers;
     ShowCounters();
     ShowHeader();
-    Invalidate(FALSE);
+    // Painting the tiles is most of the window's work: a step that changed none of them
+    // leaves them as they are.
+    if (board->Tiles() != shown) {
+        Invalidate(FALSE);
+    }
     const bool finished = station->Finished();
     stepping = false;
     if (finished) {

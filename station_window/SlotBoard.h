@@ -40,6 +40,8 @@ struct Tile {
     std::wstring reason;
     // The unit's serial number is on another unit too: said once, whatever the state.
     std::wstring serialNotUnique;
+
+    bool operator==(const Tile&) const = default;
 };
 
 // The slot names the operator has given, by slot key: what a front end keeps between
