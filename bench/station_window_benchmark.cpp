@@ -12,10 +12,10 @@
 #include "../platform/windows/linux/simulated_usb_devices.h"
 #include "../platform/windows/message_box.h"
 #include "../simulator/ControllerBehindDeviceList.h"
+#include "../simulator/UsbControllerRecord.h"
 #include "../station_app/CStationDlg.h"
 #include "../station_app/StationCommandLine.h"
 #include "../station_app/StationResources.h"
-#include "../tests/support/UsbControllerRecord.h"
 #include "StationBench.h"
 
 #include <QApplication>
