@@ -6,6 +6,14 @@
 
 namespace {
 
+// Sets a text only when it changes: the header is shown again at every step, and a
+// control given its own text again is laid out and drawn again for nothing.
+void ShowText(CWnd& control, const std::wstring& text) {
+    if (control.GetWindowText() != text) {
+        control.SetWindowText(text.c_str());
+    }
+}
+
 std::wstring RecordsText(std::uint32_t records) {
     return std::to_wstring(records) + (records == 1 ? L" record" : L" records");
 }
@@ -41,28 +49,27 @@ void CStationDlg::ReadFile(const std::string& file) {
 
 void CStationDlg::ShowHeader() {
     if (header.path.empty()) {
-        m_FileText.SetWindowText(L"No file chosen: choose one with Open File.");
-        m_ShaLead.SetWindowText(L"");
-        m_Sha.SetWindowText(L"");
+        ShowText(m_FileText, L"No file chosen: choose one with Open File.");
+        ShowText(m_ShaLead, L"");
+        ShowText(m_Sha, L"");
     } else if (!header.refusal.empty()) {
-        m_FileText.SetWindowText((header.fileName + L": cannot be sent").c_str());
-        m_ShaLead.SetWindowText(L"");
-        m_Sha.SetWindowText(header.path.c_str());
+        ShowText(m_FileText, header.fileName + L": cannot be sent");
+        ShowText(m_ShaLead, L"");
+        ShowText(m_Sha, header.path);
     } else {
-        m_FileText.SetWindowText(
-            (header.fileName + L"   " + header.processor + L"   " + RecordsText(header.records))
-                .c_str());
-        m_ShaLead.SetWindowText(WidenAnsi(header.sha256Lead).c_str());
-        m_Sha.SetWindowText(WidenAnsi(header.sha256).c_str());
+        ShowText(m_FileText, header.fileName + L"   " + header.processor + L"   " +
+                                 RecordsText(header.records));
+        ShowText(m_ShaLead, WidenAnsi(header.sha256Lead));
+        ShowText(m_Sha, WidenAnsi(header.sha256));
     }
     std::wstring log = header.logPath.empty() ? L"Log: none (start with --log PATH to keep one)"
                                               : L"Log: " + header.logPath;
     if (station != nullptr && !station->LogProblem().empty()) {
         log += L"  -- " + station->LogProblem() + L": no new transfer starts";
     }
-    m_LogText.SetWindowText(log.c_str());
-    SetWindowText(header.fileName.empty() ? L"Velkar Station"
-                                          : (header.fileName + L" - Velkar Station").c_str());
+    ShowText(m_LogText, log);
+    ShowText(*this,
+             header.fileName.empty() ? L"Velkar Station" : header.fileName + L" - Velkar Station");
 }
 
 void CStationDlg::ShowCounters() {
@@ -75,7 +82,7 @@ void CStationDlg::ShowCounters() {
         text += L"\nRemaining " + std::to_wstring(*counters.remaining) + L" of " +
                 std::to_wstring(setup.options.count);
     }
-    m_Counters.SetWindowText(text.c_str());
+    ShowText(m_Counters, text);
 }
 
 // The file can be changed only while the station is stopped.

@@ -83,7 +83,8 @@ void CStationDlg::Step() {
     // Painting the tiles is most of the window's work: a step that changed none of them
     // leaves them as they are.
     if (board->Tiles() != shown) {
-        Invalidate(FALSE);
+        const RECT tiles = TileArea();
+        InvalidateRect(&tiles, FALSE);
     }
     const bool finished = station->Finished();
     stepping = false;

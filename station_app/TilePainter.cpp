@@ -41,19 +41,34 @@ RECT Inset(const RECT& r, int by) {
 // fits the rectangle's width.
 void DrawFitted(CDC& dc, const std::wstring& text, RECT rect, int height, bool bold,
                 TileFonts& fonts, UINT align) {
-    const int width = rect.right - rect.left;
-    for (int h = height;; h = h * 7 / 8) {
-        dc.SelectObject(fonts.At(h, bold));
+    dc.SelectObject(
+        fonts.At(fonts.FittedHeight(dc, text, rect.right - rect.left, height, bold), bold));
+    dc.DrawTextW(text, &rect, align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+}
+
+} // namespace
+
+int TileFonts::FittedHeight(CDC& dc, const std::wstring& text, int width, int height, bool bold) {
+    const auto key = std::make_tuple(text, width, height, bold);
+    if (const auto known = fitted.find(key); known != fitted.end()) {
+        return known->second;
+    }
+    // Progress texts change at every step: what is no longer drawn is forgotten.
+    if (fitted.size() > 512) {
+        fitted.clear();
+    }
+    int h = height;
+    for (;; h = h * 7 / 8) {
+        dc.SelectObject(At(h, bold));
         RECT measured{0, 0, 0, 0};
         dc.DrawTextW(text, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         if (measured.right - measured.left <= width || h <= 8) {
             break;
         }
     }
-    dc.DrawTextW(text, &rect, align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    fitted[key] = h;
+    return h;
 }
-
-} // namespace
 
 CFont* TileFonts::At(int height, bool bold) {
     std::unique_ptr<CFont>& font = fonts[{height, bold}];
@@ -80,9 +95,14 @@ RECT PaintGround(CDC& dc, const TileLook& look, const RECT& rect, int ring) {
         CBrush pattern;
         pattern.CreateHatchBrush(HatchStyle(look.hatch), TextColour);
         dc.SetBkMode(TRANSPARENT);
-        dc.FillRect(&body, &pattern);
-        const RECT plain = Inset(body, ring);
-        dc.FillSolidRect(&plain, ColourOf(look.colour));
+        // The ring's four sides only: a pattern costs far more to draw than a colour.
+        const RECT sides[] = {{body.left, body.top, body.right, body.top + ring},
+                              {body.left, body.bottom - ring, body.right, body.bottom},
+                              {body.left, body.top + ring, body.left + ring, body.bottom - ring},
+                              {body.right - ring, body.top + ring, body.right, body.bottom - ring}};
+        for (const RECT& side : sides) {
+            dc.FillRect(&side, &pattern);
+        }
     }
     return Inset(body, ring + std::max(2, (rect.bottom - rect.top) / 40));
 }

@@ -7,15 +7,21 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 // The fonts of the tiles, made for the tiles' size and kept while it stays.
 class TileFonts {
 public:
     // A bold or normal Arial `height` pixels high.
     CFont* At(int height, bool bold);
+    // The largest height up to `height` at which `text` fits `width` on one line,
+    // measured once for each text, width and height: measuring is most of a paint.
+    int FittedHeight(CDC& dc, const std::wstring& text, int width, int height, bool bold);
 
 private:
     std::map<std::pair<int, bool>, std::unique_ptr<CFont>> fonts;
+    std::map<std::tuple<std::wstring, int, int, bool>, int> fitted;
 };
 
 void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts);

@@ -347,6 +347,9 @@ public:
     BOOL KillTimer(UINT_PTR id);
     // Marks the whole window to be painted again.
     void Invalidate(BOOL erase = TRUE);
+    // Marks a part of the client area to be painted again: the controls elsewhere are
+    // left as they are.
+    void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
     // Moves a control within its dialog's client area, or a window on the screen.
     BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void GetWindowRect(RECT* rect) const;

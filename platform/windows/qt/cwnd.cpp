@@ -171,6 +171,17 @@ void CWnd::Invalidate(BOOL /*erase*/) {
     }
 }
 
+void CWnd::InvalidateRect(const RECT* rect, BOOL /*erase*/) {
+    if (QWidget* widget = WidgetOf(*this)) {
+        if (rect == nullptr) {
+            widget->update();
+        } else {
+            widget->update(
+                QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+        }
+    }
+}
+
 // A window's rectangle includes its frame, as on Windows; a control's is its widget's.
 BOOL CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
     QWidget* widget = WidgetOf(*this);

@@ -245,7 +245,13 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 
 void CWnd::Invalidate(BOOL erase) {
     if (m_hWnd != nullptr) {
-        InvalidateRect(m_hWnd, nullptr, erase);
+        ::InvalidateRect(m_hWnd, nullptr, erase);
+    }
+}
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
+    if (m_hWnd != nullptr) {
+        ::InvalidateRect(m_hWnd, rect, erase);
     }
 }
 
