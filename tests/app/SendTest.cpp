@@ -87,15 +87,17 @@ TEST_F(Send, TheWholeRoad) {
     // The controller holds the loader with XOFF part of the way, so that the window is
     // seen in the middle of the transfer; the test lets it go on after a few polls. Its
     // firmware drains its buffer slower than its line carries, guarding it with XOFF.
-    // The line is sped up less than elsewhere, so that its small buffer holds what comes
-    // while an XOFF is on its way through a busy machine's terminal.
+    // XOFF at 256 bytes, and after it the room a 512-byte buffer leaves at the real rate:
+    // the line is sped up, so the time the XOFF may take to reach the loader through a
+    // busy machine's terminal (its work runs as an ordinary task) is what it would be.
     constexpr double Scale = 10;
     SetLineRateScaleForTesting(Scale);
     SimulatedController::Options options;
     options.holdAfterBytes = 2000;
     options.lineBytesPerSecond = 960 * Scale;
-    options.receiveBufferBytes = 512;
+    options.receiveBufferBytes = 256 + static_cast<std::size_t>(256 * Scale);
     options.xoffAtBytes = 256;
+    options.xonAtBytes = 128;
     options.drainBytesPerSecond = 600 * Scale;
     SimulatedController controller(options);
     const std::string content = Records(1500);
@@ -137,7 +139,8 @@ TEST_F(Send, TheWholeRoad) {
     EXPECT_GT(line, 0);
     EXPECT_LT(line, 1500);
     EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 1500).percentText);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s))
+        << controller.BytesLost() << " bytes lost to the controller's full buffer";
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
     EXPECT_EQ(controller.BytesLost(), 0u);
