@@ -80,7 +80,7 @@ void StationDemoTimeline::Run() {
     }
 }
 
-void StationDemoTimeline::PlayRound() {
+void StationDemoTimeline::NewControllers() {
     // New controllers each round: B's line stays cut, and each unit's serial number is
     // new to the station.
     const std::wstring number = std::to_wstring(round.load());
@@ -101,6 +101,10 @@ void StationDemoTimeline::PlayRound() {
         units[i].serialNumber = serials[i];
     }
     Publish();
+}
+
+void StationDemoTimeline::PlayRound() {
+    NewControllers();
 
     SimulatedController& a = *units[A].controller;
     // Its transfer has ended once its port is closed again after the file's first half.

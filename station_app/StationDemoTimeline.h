@@ -61,6 +61,8 @@ private:
         bool plugged = false;
     };
     void Run();
+    // New controllers each round, none plugged in yet.
+    void NewControllers();
     void PlayRound();
     void Plug(Unit& unit, const std::wstring& usbPort);
     void Unplug(Unit& unit);
