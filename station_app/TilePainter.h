@@ -7,15 +7,21 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 // The fonts of the tiles, made for the tiles' size and kept while it stays.
 class TileFonts {
 public:
     // A bold or normal Arial `height` pixels high.
     CFont* At(int height, bool bold);
+    // The font of the states' symbols, `height` pixels high.
+    CFont* Symbol(int height);
 
 private:
-    std::map<std::pair<int, bool>, std::unique_ptr<CFont>> fonts;
+    CFont* Make(int height, bool bold, const wchar_t* face);
+
+    std::map<std::tuple<int, bool, std::wstring>, std::unique_ptr<CFont>> fonts;
 };
 
 void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts);
