@@ -32,9 +32,10 @@ finish() {
 }
 [[ -n ${KEEP_WORK:-} ]] || trap finish EXIT
 
-# A screen of our own, before Wine starts: its desktop takes the screen it starts on.
+# A screen of our own, before Wine starts: its desktop takes the screen it starts on. Large
+# enough for the station's window at 144 DPI, which is wider than 1024 pixels.
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 display <&3
 exec 3<&-
@@ -45,6 +46,10 @@ rm -rf "$WINEPREFIX"
 setsid wineserver -p </dev/null >/dev/null 2>&1
 setsid wine wineboot -i </dev/null >/dev/null 2>&1
 run() { wine "$@" </dev/null; }
+# Wine has no Segoe UI Symbol, in which the station's tiles draw their states' symbols on
+# Windows: the prefix takes DejaVu Sans, which has them all, in its place.
+run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Symbol' /t REG_SZ \
+    /d 'DejaVu Sans' /f >/dev/null 2>&1
 echo "Wine prefix ready (${SECONDS}s)"
 
 passed=0
@@ -499,8 +504,10 @@ station_window() { # PICTURE: the window mid-run; its report into $work/station-
     local station_pid=$! window
     if await_in "$work/station-window.raw" '^picture '; then
         sleep 0.5
+        # Its largest window: the program has others, hidden, of the same name.
         window=$(xwininfo -root -tree | grep '("station-window.exe"' | grep -v '"Default IME"' |
-            awk 'NR == 1 {print $1}')
+            awk '{ split($(NF - 1), size, /[x+]/); if (size[1] * size[2] > largest) { largest = size[1] * size[2]; id = $1 } }
+                END { print id }')
         import -window "${window:-root}" "$1"
     fi
     wait "$station_pid"

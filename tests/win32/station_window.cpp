@@ -7,7 +7,7 @@
 // picture can be taken from outside, with the sizes of the header's large fonts
 // ("font ID PIXELS") and of the tiles ("tile INDEX WIDTH HEIGHT"); then it stops the station.
 // Usage: station-window QVX_FLASH FIRMWARE LOG WAIT_MS [gtest options], FIRMWARE a file of
-// 1500 records for a PIC18F4550, long enough at COM6's pace to be stopped half way.
+// 1501 records for a PIC18F4550, long enough at COM6's pace to be stopped half way.
 #include "../../platform/services/text.h"
 #include "../../platform/windows/message_box.h"
 #include "../../platform/windows/sound.h"
@@ -122,7 +122,7 @@ TEST_F(StationWindowUnderWine, EachOutcomeOnItsTileThenStopAsksAndTheRunningTran
     Open();
     ASSERT_TRUE(window->Running());
     EXPECT_EQ(Text(IDC_STATION_FILE),
-              fs::path(firmware).filename().wstring() + L"   PIC18F4550   1500 records");
+              fs::path(firmware).filename().wstring() + L"   PIC18F4550   1501 records");
     EXPECT_EQ(Text(IDC_STATION_SHA).size(), 64u);
     EXPECT_EQ(Text(IDC_STATION_LOG), L"Log: " + WidenAnsi(logPath));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window->m_hWnd, IDC_STATION_OPEN)));
@@ -131,7 +131,7 @@ TEST_F(StationWindowUnderWine, EachOutcomeOnItsTileThenStopAsksAndTheRunningTran
         const std::vector<Tile>& tiles = window->Tiles();
         return States(tiles) == std::vector<TileState>{TileState::Passed, TileState::Failed,
                                                        TileState::Programming} &&
-               tiles[2].line.find(L" of 1500") != std::wstring::npos;
+               tiles[2].line.find(L" of 1501") != std::wstring::npos;
     })) << "tiles: "
         << window->Tiles().size();
     const std::vector<Tile> tiles = window->Tiles();
@@ -145,8 +145,10 @@ TEST_F(StationWindowUnderWine, EachOutcomeOnItsTileThenStopAsksAndTheRunningTran
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), L"SystemHand"), 1);
     EXPECT_LE(sounds.size(), 2u);
     // Every header text whole at this DPI, in the fonts given to the controls.
+    // (Not the Sounds check box: TextFits measures a button's text inside a push
+    // button's edges, which a check box does not have.)
     for (int id : {IDC_STATION_FILE, IDC_STATION_SHA_LEAD, IDC_STATION_LOG, IDC_STATION_COUNTERS,
-                   IDC_STATION_SOUNDS, IDC_STATION_OPEN, IDC_STATION_STOP}) {
+                   IDC_STATION_OPEN, IDC_STATION_STOP}) {
         EXPECT_TRUE(TextFits(GetDlgItem(window->m_hWnd, id))) << "cut: control " << id;
     }
 
