@@ -504,10 +504,9 @@ station_window() { # PICTURE: the window mid-run; its report into $work/station-
     local station_pid=$! window
     if await_in "$work/station-window.raw" '^picture '; then
         sleep 0.5
-        # Its largest window: the program has others, hidden, of the same name.
-        window=$(xwininfo -root -tree | grep '("station-window.exe"' | grep -v '"Default IME"' |
-            awk '{ split($(NF - 1), size, /[x+]/); if (size[1] * size[2] > largest) { largest = size[1] * size[2]; id = $1 } }
-                END { print id }')
+        # The window by its caption: the program has others, hidden, of the same name.
+        window=$(xwininfo -root -tree | grep ' - Velkar Station": ("station-window.exe"' |
+            awk 'NR == 1 {print $1}')
         import -window "${window:-root}" "$1"
     fi
     wait "$station_pid"
