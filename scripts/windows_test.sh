@@ -504,9 +504,11 @@ station_window() { # PICTURE: the window mid-run; its report into $work/station-
     local station_pid=$! window
     if await_in "$work/station-window.raw" '^picture '; then
         sleep 0.5
-        # The window by its caption: the program has others, hidden, of the same name.
-        window=$(xwininfo -root -tree | grep ' - Velkar Station": ("station-window.exe"' |
-            awk 'NR == 1 {print $1}')
+        # The window by its caption, the one shown: the program has others, hidden.
+        for window in $(xwininfo -root -tree | grep ' - Velkar Station": ("station-window.exe"' |
+            awk '{print $1}'); do
+            xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        done
         import -window "${window:-root}" "$1"
     fi
     wait "$station_pid"

@@ -152,6 +152,14 @@ TEST_F(StationWindowUnderWine, EachOutcomeOnItsTileThenStopAsksAndTheRunningTran
         EXPECT_TRUE(TextFits(GetDlgItem(window->m_hWnd, id))) << "cut: control " << id;
     }
 
+    // Held still for the picture: the window's step timer (1, the one OnCancel ends) off,
+    // so that no step repaints it while X is read, and drawn whole once. Wine draws a
+    // window's paint on the screen as it goes, so a picture taken while a step repaints
+    // shows it half drawn. Stop steps the station itself.
+    window->KillTimer(1);
+    RedrawWindow(window->m_hWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
     // What the script compares between DPIs: the header's large fonts and the tiles.
     std::printf("picture %u\n", WindowDpi(window->m_hWnd));
     for (int id : {IDC_STATION_SHA_LEAD, IDC_STATION_COUNTERS}) {
