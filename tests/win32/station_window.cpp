@@ -95,6 +95,8 @@ protected:
         window = std::make_unique<CStationDlg>(
             StationWindowSetup{commandLine.options, WidenAnsi(qvxFlash)});
         ASSERT_TRUE(window->CreateModeless());
+        // Shown, as DoModal shows it in qvx-station.exe.
+        ShowWindow(window->m_hWnd, SW_SHOW);
     }
     std::wstring Text(int id) const {
         wchar_t text[256] = {};
