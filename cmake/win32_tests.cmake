@@ -24,3 +24,9 @@ target_link_libraries(file-dialog-folder PRIVATE loader_app)
 
 add_executable(fake-usb-devices tests/win32/fake_usb_devices_main.cpp)
 target_link_libraries(fake-usb-devices PRIVATE fake_usb_devices)
+
+# The station's window over qvx-flash.exe transfers to simulated controllers, which the
+# script links to its COM ports; it also keeps the window drawn for its pictures.
+add_executable(station-window tests/win32/station_window.cpp tests/win32/RunMessages.cpp
+    tests/win32/TextFit.cpp station_app/win32/qvx-station.rc)
+target_link_libraries(station-window PRIVATE station_app fake_usb_devices gtest)

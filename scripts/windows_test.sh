@@ -32,9 +32,10 @@ finish() {
 }
 [[ -n ${KEEP_WORK:-} ]] || trap finish EXIT
 
-# A screen of our own, before Wine starts: its desktop takes the screen it starts on.
+# A screen of our own, before Wine starts: its desktop takes the screen it starts on. Large
+# enough for the station's window at 144 DPI, which is wider than 1024 pixels.
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 10 display <&3
 exec 3<&-
@@ -45,6 +46,10 @@ rm -rf "$WINEPREFIX"
 setsid wineserver -p </dev/null >/dev/null 2>&1
 setsid wine wineboot -i </dev/null >/dev/null 2>&1
 run() { wine "$@" </dev/null; }
+# Wine has no Segoe UI Symbol, in which the station's tiles draw their states' symbols on
+# Windows: the prefix takes DejaVu Sans, which has them all, in its place.
+run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Symbol' /t REG_SZ \
+    /d 'DejaVu Sans' /f >/dev/null 2>&1
 echo "Wine prefix ready (${SECONDS}s)"
 
 passed=0
@@ -252,11 +257,11 @@ fake_devices
 
 # Two blank controllers with one serial number, at once: each is programmed, and each
 # record says that the serial number is not unique.
-start_second_controller() { # behind COM6, on its own requests and replies
+start_second_controller() { # [BAUD]: behind COM6, on its own requests and replies
     rm -f "$work/requests6" "$work/replies6"
     mkfifo "$work/requests6"
     # Not holding the first one's requests: it would never see them end.
-    "$linux_dir/simulated-controller" pty <"$work/requests6" >"$work/replies6" 4>&- &
+    "$linux_dir/simulated-controller" pty "$@" <"$work/requests6" >"$work/replies6" 4>&- &
     second_pid=$!
     exec 5>"$work/requests6"
     await_in "$work/replies6" '^ready '
@@ -482,7 +487,66 @@ larger_pictures() {
     done
 }
 check "window at 144 DPI: the five views drawn larger" larger_pictures
+
+# ---- The station's window ----
+# Its station programs what SetupAPI lists: COM5 a controller that passes, COM6 one at
+# 2400 baud still programming the large file (some minutes) when Stop is pressed, COM9 a
+# port linked to nothing, which fails. Each transfer is a qvx-flash.exe of its own.
+station_window() { # PICTURE: the window mid-run; its report into $work/station-window
+    rm -f "$work/station-window.jsonl" "$WINEPREFIX/dosdevices/com9"
+    start_controller
+    start_second_controller 2400
+    # Its report goes to a file, as the main window's views' does.
+    (cd "$work" && timeout 600 wine "$win_dir/station-window.exe" \
+        "$(winepath -w "$win_dir/qvx-flash.exe" 2>/dev/null)" large.hex station-window.jsonl 2500 \
+        </dev/null >station-window.raw 2>&1 4>&- 5>&-
+        echo $? >station-window.status) 4>&- 5>&- &
+    local station_pid=$! window
+    if await_in "$work/station-window.raw" '^picture '; then
+        sleep 0.5
+        # The window by its caption, the one shown: the program has others, hidden.
+        for window in $(xwininfo -root -tree | grep ' - Velkar Station": ("station-window.exe"' |
+            awk '{print $1}'); do
+            xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        done
+        import -window "${window:-root}" "$1"
+    fi
+    wait "$station_pid"
+    tr -d '\r' <"$work/station-window.raw" >"$work/station-window"
+    stop_controller
+    stop_second_controller
+}
+# What the station's window left: its test passed at DPI, COM5 got the file exactly, and
+# COM6 the start of it, up to where it was stopped.
+station_window_ran() { # DPI
+    [[ $(cat "$work/station-window.status") == 0 ]] && grep -q "^picture $1\$" "$work/station-window" &&
+        cmp "$work/large.expected" "$work/received" && [[ -s $work/received6 ]] &&
+        cmp -n "$(stat -c %s "$work/received6")" "$work/large.expected" "$work/received6" &&
+        (($(stat -c %s "$work/received6") < $(stat -c %s "$work/large.expected"))) ||
+        { cat "$work/station-window" >&2; return 1; }
+}
+station_window "$pictures/144dpi/station-window.png"
+check "station window at 144 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
+    station_window_ran 144
+cp "$work/station-window" "$work/station-window-144"
 set_dpi 96
+station_window "$pictures/station-window.png"
+check "station window at 96 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
+    station_window_ran 96
+cp "$work/station-window" "$work/station-window-96"
+# The header's large fonts, given to their controls for 96 DPI, and the tiles (whose fonts
+# are made for their height) 1.5 times as large at 144 DPI; a tile within a few pixels, the
+# header's bottom edge and the gaps rounded on their own.
+station_in_proportion() {
+    local sizes='$1 == "font" || $1 == "tile" { printf "%s/%s", $1, $2; for (i = 3; i <= NF; i++) printf " %s", $i; print "" }'
+    join -j 1 <(awk "$sizes" "$work/station-window-96" | sort) <(awk "$sizes" "$work/station-window-144" | sort) | awk '
+        { n++; half = (NF - 1) / 2; limit = $1 ~ /^font/ ? 1 : 3
+          for (i = 2; i <= half + 1; i++) { d = $(i + half) - 1.5 * $i; if (d > limit || d < -limit) { bad++; print "out of proportion:", $0 } } }
+        END { exit (n != 5 || bad > 0) }'
+}
+check "station window at 144 DPI: the header's large fonts and the tiles 1.5 times as large" station_in_proportion
+check "station window at 144 DPI: drawn larger" eval '[[ $(identify -format %w "$pictures/144dpi/station-window.png") -gt \
+    $(identify -format %w "$pictures/station-window.png") ]]'
 
 # ---- The installer ----
 installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"

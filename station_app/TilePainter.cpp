@@ -37,6 +37,13 @@ RECT Inset(const RECT& r, int by) {
     return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
 }
 
+int TextWidth(CDC& dc, const std::wstring& text, CFont* font) {
+    dc.SelectObject(font);
+    RECT measured{0, 0, 0, 0};
+    dc.DrawTextW(text, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return measured.right - measured.left;
+}
+
 // Draws `text` on one line in `rect`, in the largest font up to `height` in which it
 // fits the rectangle's width.
 void DrawFitted(CDC& dc, const std::wstring& text, RECT rect, int height, bool bold,
@@ -44,6 +51,22 @@ void DrawFitted(CDC& dc, const std::wstring& text, RECT rect, int height, bool b
     dc.SelectObject(
         fonts.At(fonts.FittedHeight(dc, text, rect.right - rect.left, height, bold), bold));
     dc.DrawTextW(text, &rect, align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+}
+
+// The state's symbol and word, centred on one line in `rect` as large as fits up to
+// `height`; the symbol in the symbol font, the word in the tiles' bold.
+void DrawState(CDC& dc, const TileLook& look, const RECT& rect, int height, TileFonts& fonts) {
+    const std::wstring symbol(look.symbol);
+    const std::wstring word = L" " + std::wstring(look.word);
+    const int width = rect.right - rect.left;
+    const TileFonts::StateFit fit = fonts.FitState(dc, symbol, word, width, height);
+    const int left = rect.left + std::max(0, (width - fit.symbolWidth - fit.wordWidth) / 2);
+    RECT symbolRect{left, rect.top, left + fit.symbolWidth, rect.bottom};
+    dc.SelectObject(fonts.Symbol(fit.height));
+    dc.DrawTextW(symbol, &symbolRect, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    RECT wordRect{symbolRect.right, rect.top, rect.right, rect.bottom};
+    dc.SelectObject(fonts.At(fit.height, true));
+    dc.DrawTextW(word, &wordRect, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
 }
 
 } // namespace
@@ -58,26 +81,51 @@ int TileFonts::FittedHeight(CDC& dc, const std::wstring& text, int width, int he
         fitted.clear();
     }
     int h = height;
-    for (;; h = h * 7 / 8) {
-        dc.SelectObject(At(h, bold));
-        RECT measured{0, 0, 0, 0};
-        dc.DrawTextW(text, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        if (measured.right - measured.left <= width || h <= 8) {
-            break;
-        }
+    while (TextWidth(dc, text, At(h, bold)) > width && h > 8) {
+        h = h * 7 / 8;
     }
     fitted[key] = h;
     return h;
 }
 
-CFont* TileFonts::At(int height, bool bold) {
-    std::unique_ptr<CFont>& font = fonts[{height, bold}];
+TileFonts::StateFit TileFonts::FitState(CDC& dc, const std::wstring& symbol,
+                                        const std::wstring& word, int width, int height) {
+    const auto key = std::make_tuple(symbol + word, width, height);
+    if (const auto known = stateFits.find(key); known != stateFits.end()) {
+        return known->second;
+    }
+    StateFit fit;
+    for (fit.height = height;; fit.height = fit.height * 7 / 8) {
+        fit.symbolWidth = TextWidth(dc, symbol, Symbol(fit.height));
+        fit.wordWidth = TextWidth(dc, word, At(fit.height, true));
+        if (fit.symbolWidth + fit.wordWidth <= width || fit.height <= 8) {
+            break;
+        }
+    }
+    stateFits[key] = fit;
+    return fit;
+}
+
+CFont* TileFonts::Make(int height, bool bold, const wchar_t* face) {
+    std::unique_ptr<CFont>& font = fonts[{height, bold, face}];
     if (!font) {
         font = std::make_unique<CFont>();
         font->Attach(CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0,
-                                 DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial"));
+                                 DEFAULT_CHARSET, 0, 0, 0, 0, face));
     }
     return font.get();
+}
+
+CFont* TileFonts::At(int height, bool bold) {
+    return Make(height, bold, L"Arial");
+}
+
+// Windows' Arial has none of the states' symbols (a check mark, a cross, a ballot box,
+// a triangle), and GDI draws a box for a glyph its font lacks: Segoe UI Symbol, on
+// every Windows since 7, has them all. Where it is missing, Qt takes the glyph from a
+// font of the system that has it.
+CFont* TileFonts::Symbol(int height) {
+    return Make(height, false, L"Segoe UI Symbol");
 }
 
 namespace {
@@ -150,8 +198,7 @@ void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
 
     const int wordHeight = std::max(10, innerHeight / 4);
     const RECT word{inner.left, top.bottom, inner.right, top.bottom + wordHeight * 5 / 4};
-    DrawFitted(dc, std::wstring(look.symbol) + L" " + look.word, word, wordHeight, true, fonts,
-               DT_CENTER);
+    DrawState(dc, look, word, wordHeight, fonts);
 
     RECT details{inner.left, word.bottom, inner.right, inner.bottom};
     if (!tile.serialNotUnique.empty()) {
@@ -170,11 +217,11 @@ void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
 void PaintNoSlots(CDC& dc, const RECT& area, TileFonts& fonts, bool running) {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0x40, 0x40, 0x40));
-    const int height = std::clamp((area.bottom - area.top) / 12, 10, 40);
-    CFont* previous = dc.SelectObject(fonts.At(height, false));
-    RECT text = area;
-    dc.DrawTextW(running ? L"Plug in a controller: each USB port it is plugged into gets a tile."
-                         : L"The station is stopped.",
-                 &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    dc.SelectObject(previous);
+    // Whatever the window's width, the line shrinks to fit it.
+    const int height = std::clamp(static_cast<int>(area.bottom - area.top) / 12, 10, 40);
+    const RECT margin{area.left + height, area.top, area.right - height, area.bottom};
+    DrawFitted(dc,
+               running ? L"Plug in a controller: each USB port it is plugged into gets a tile."
+                       : L"The station is stopped.",
+               margin, height, false, fonts, DT_CENTER);
 }

@@ -15,12 +15,27 @@ class TileFonts {
 public:
     // A bold or normal Arial `height` pixels high.
     CFont* At(int height, bool bold);
+    // The font of the states' symbols, `height` pixels high.
+    CFont* Symbol(int height);
     // The largest height up to `height` at which `text` fits `width` on one line,
     // measured once for each text, width and height: measuring is most of a paint.
     int FittedHeight(CDC& dc, const std::wstring& text, int width, int height, bool bold);
 
+    // The state's symbol and word side by side: the height up to `height` at which both
+    // fit `width`, and each one's width there; measured once for each.
+    struct StateFit {
+        int height = 0;
+        int symbolWidth = 0;
+        int wordWidth = 0;
+    };
+    StateFit FitState(CDC& dc, const std::wstring& symbol, const std::wstring& word, int width,
+                      int height);
+
 private:
-    std::map<std::pair<int, bool>, std::unique_ptr<CFont>> fonts;
+    CFont* Make(int height, bool bold, const wchar_t* face);
+
+    std::map<std::tuple<int, bool, std::wstring>, std::unique_ptr<CFont>> fonts;
+    std::map<std::tuple<std::wstring, int, int>, StateFit> stateFits;
     std::map<std::tuple<std::wstring, int, int, bool>, int> fitted;
 };
 

@@ -1,13 +1,13 @@
+#include "RunMessages.h"
+
 #include "../platform/MessageWindow.h"
 
 #include <windows.h>
 
-#include <chrono>
 #include <thread>
 
-// Runs the thread's messages until `condition` holds, for up to ten seconds.
-bool RunMessagesUntil(const std::function<bool()>& condition) {
-    const ULONGLONG deadline = GetTickCount64() + 10000;
+bool RunMessagesFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
     while (!condition()) {
         if (GetTickCount64() >= deadline) {
             return false;
@@ -20,4 +20,9 @@ bool RunMessagesUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Runs the thread's messages until `condition` holds, for up to ten seconds.
+bool RunMessagesUntil(const std::function<bool()>& condition) {
+    return RunMessagesFor(condition, std::chrono::seconds(10));
 }
