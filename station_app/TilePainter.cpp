@@ -152,7 +152,7 @@ RECT PaintGround(CDC& dc, const TileLook& look, const RECT& rect, int ring) {
             dc.FillRect(&side, &pattern);
         }
     }
-    return Inset(body, ring + std::max(2, (rect.bottom - rect.top) / 40));
+    return Inset(body, ring + std::max(2, static_cast<int>(rect.bottom - rect.top) / 40));
 }
 
 // Under the state's word: the progress, or as much of the reason as the tile holds (all
@@ -181,7 +181,7 @@ void PaintDetails(CDC& dc, const Tile& tile, RECT details, int line, TileFonts& 
 
 void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts) {
     const TileLook& look = LookOf(tile.state);
-    const int ring = std::max(4, (rect.bottom - rect.top) / 14);
+    const int ring = std::max(4, static_cast<int>(rect.bottom - rect.top) / 14);
     const RECT inner = PaintGround(dc, look, rect, ring);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(TextColour);
