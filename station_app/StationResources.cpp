@@ -6,19 +6,26 @@ namespace {
 
 constexpr DWORD Shown = WS_CHILD | WS_VISIBLE;
 
-// The header across the top; the tiles fill the rest, however large the window is made.
-DialogTemplate StationTemplate() {
+// A dialog in the station's font, 10-point Arial, as the main window's.
+DialogTemplate ArialDialog(DWORD style, short cx, short cy, std::wstring caption) {
     DialogTemplate t{};
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-              DS_CENTER | DS_SETFONT;
-    t.exStyle = WS_EX_APPWINDOW;
-    t.cx = 550;
-    t.cy = 300;
-    t.caption = L"Velkar Station";
+    t.style = style;
+    t.cx = cx;
+    t.cy = cy;
+    t.caption = std::move(caption);
     t.fontFace = L"Arial";
     t.pointSize = 10;
     t.weight = FW_NORMAL;
     t.charset = 0;
+    return t;
+}
+
+// The header across the top; the tiles fill the rest, however large the window is made.
+DialogTemplate StationTemplate() {
+    DialogTemplate t = ArialDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_CENTER | DS_SETFONT,
+                                   550, 300, L"Velkar Station");
+    t.exStyle = WS_EX_APPWINDOW;
     using K = ControlKind;
     t.controls = {
         {IDC_STATION_FILE, K::Static, L"", Shown | SS_LEFT | SS_NOPREFIX, 7, 4, 300, 10},
@@ -40,15 +47,9 @@ DialogTemplate StationTemplate() {
 
 // A slot's history, and its name.
 DialogTemplate SlotTemplate() {
-    DialogTemplate t{};
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
-    t.cx = 340;
-    t.cy = 220;
-    t.caption = L"Slot";
-    t.fontFace = L"Arial";
-    t.pointSize = 10;
-    t.weight = FW_NORMAL;
-    t.charset = 0;
+    DialogTemplate t =
+        ArialDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
+                    340, 220, L"Slot");
     using K = ControlKind;
     t.controls = {
         {IDC_SLOT_NAME_LABEL, K::Static, L"Name of this slot:", Shown | SS_LEFT, 7, 9, 70, 10},
