@@ -15,7 +15,7 @@ install_missing_packages "${packages[@]}"
 win_dir=${WIN32_BUILD_DIR:-build-win32}
 cmake -S . -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$win_dir" --target all win32-tests window-views station-window fake-usb-devices
+cmake --build "$win_dir" --target all win32-tests window-views station-window fake-usb-devices \
     file-dialog-folder
 
 if [[ ${1:-} == test ]]; then
