@@ -536,17 +536,17 @@ station_window "$work/station-window-96.png"
 check "station window at 96 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
     station_window_ran 96
 cp "$work/station-window" "$work/station-window-96"
-# The header's large fonts, given to their controls for 96 DPI, and the tiles (whose fonts
-# are made for their height) 1.5 times as large at 144 DPI; a tile within a few pixels, the
-# header's bottom edge and the gaps rounded on their own.
+# The header's large fonts, given to their controls for 96 DPI, 1.5 times as large at 144
+# DPI. (The tiles fill what the window leaves them, as many a row as makes each largest, so
+# their arrangement may differ between the two: their fonts are made for their height.)
 station_in_proportion() {
-    local sizes='$1 == "font" || $1 == "tile" { printf "%s/%s", $1, $2; for (i = 3; i <= NF; i++) printf " %s", $i; print "" }'
+    local sizes='$1 == "font" { printf "%s/%s", $1, $2; for (i = 3; i <= NF; i++) printf " %s", $i; print "" }'
     join -j 1 <(awk "$sizes" "$work/station-window-96" | sort) <(awk "$sizes" "$work/station-window-144" | sort) | awk '
-        { n++; half = (NF - 1) / 2; limit = $1 ~ /^font/ ? 1 : 3
-          for (i = 2; i <= half + 1; i++) { d = $(i + half) - 1.5 * $i; if (d > limit || d < -limit) { bad++; print "out of proportion:", $0 } } }
-        END { exit (n != 5 || bad > 0) }'
+        { n++; half = (NF - 1) / 2
+          for (i = 2; i <= half + 1; i++) { d = $(i + half) - 1.5 * $i; if (d > 1 || d < -1) { bad++; print "out of proportion:", $0 } } }
+        END { exit (n < 2 || bad > 0) }'
 }
-check "station window at 144 DPI: the header's large fonts and the tiles 1.5 times as large" station_in_proportion
+check "station window at 144 DPI: the header's large fonts 1.5 times as large" station_in_proportion
 
 # ---- The installer ----
 installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"
