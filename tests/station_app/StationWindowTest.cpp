@@ -3,6 +3,7 @@
 // list, its log a real file, its settings the test's own.
 #include "../../app/Resources.h"
 #include "../../platform/services/text.h"
+#include "../../platform/windows/file_dialog.h"
 #include "../../platform/windows/linux/simulated_usb_devices.h"
 #include "../../platform/windows/message_box.h"
 #include "../../platform/windows/qt/window_handle.h"
@@ -206,6 +207,37 @@ TEST_F(StationWindow, StopAsksFirstAndEveryRunningTransferEndsStoppedAndLetsGoOf
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].result, L"stopped");
     EXPECT_TRUE(WaitUntil([&] { return holds.PortClosedAndAllRead(); }));
+}
+
+// Without FILE the window asks with the file dialog; the chosen path is handed on to each
+// transfer exactly, whatever its names, from a current folder that is not ASCII either.
+TEST_F(StationWindow, AFileChosenInTheDialogIsSentWhateverItsNames) {
+    const fs::path before = fs::current_path();
+    for (const std::string folder : {"Müller", "张伟", "🙂 Prüfstand"}) {
+        SCOPED_TRACE(folder);
+        const fs::path here = dir.path() / (folder + " cwd");
+        fs::create_directories(here);
+        fs::current_path(here);
+        const fs::path chosen = dir.Write(folder + "/MAIN.HEX", NumberedRecords(40));
+        SetFileDialogChooser([&](const FileDialogRequest&) -> std::optional<std::wstring> {
+            return WidenAnsi(chosen.string());
+        });
+        SimulatedController unit;
+        devices->SetDevices({UsbControllerRecord(unit, L"QVX-1", L"1-1")});
+        const StationCommandLine commandLine = ReadStationCommandLine({"qvx-station"});
+        ASSERT_TRUE(commandLine.start);
+        window = std::make_unique<CStationDlg>(
+            StationWindowSetup{commandLine.options, WidenAnsi(QVX_FLASH_BINARY)});
+        ASSERT_TRUE(window->CreateModeless());
+        SetFileDialogChooser(nullptr);
+        EXPECT_EQ(window->Header().path, WidenAnsi(chosen.string()));
+        EXPECT_EQ(Text(IDC_STATION_FILE), L"MAIN.HEX   PIC18F4550   40 records");
+        ASSERT_TRUE(ShowsStates({TileState::Passed}));
+        EXPECT_TRUE(WaitUntil([&] { return unit.Received() == wire; }));
+        window->SendMessageW(WM_CLOSE);
+        window.reset();
+    }
+    fs::current_path(before);
 }
 
 TEST_F(StationWindow, AFileThatCannotBeSentWholeIsRefusedBeforeAnythingStarts) {
