@@ -4,12 +4,6 @@
 #include "../station_window/SlotNames.h"
 #include "station_resource.h"
 
-namespace {
-
-constexpr UINT_PTR StepTimer = 1;
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(CStationDlg, CDialogEx)
 ON_WM_PAINT()
 ON_WM_SIZE()

@@ -84,6 +84,9 @@ private:
     void ShowSlot(const Tile& tile);
     void SaveSlotNames();
 
+    // Steps the station at least every Station::StepInterval.
+    static constexpr UINT_PTR StepTimer = 1;
+
     StationWindowSetup setup;
     StationHeader header;
     std::unique_ptr<Station> station;

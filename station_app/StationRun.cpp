@@ -172,6 +172,6 @@ void CStationDlg::OnCancel() {
         }
         StopAndWait();
     }
-    KillTimer(1);
+    KillTimer(StepTimer);
     CDialogEx::OnCancel();
 }
