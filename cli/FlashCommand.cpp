@@ -3,14 +3,17 @@
 #include "../firmware/FirmwareFileCheck.h"
 #include "../platform/services/console_output.h"
 #include "../platform/services/port_argument.h"
+#include "../platform/services/port_name_hold.h"
 #include "../platform/services/process.h"
 #include "../platform/services/text.h"
 #include "../platform/windows/debug_output.h"
 #include "../platform/windows/message_box.h"
 #include "../station/StationOptions.h"
+#include "../station/TransferReport.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 #include "ProgressLine.h"
+#include "UnitAtPort.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -38,6 +41,8 @@ struct Choices {
     std::string sendFile;
     std::string port;
     bool stationReport = false; // how the station runs each of its transfers
+    std::string unitUsbPort;    // the station's transfer: where its unit was seen
+    std::string unitSerialNumber;
     StationOptions stationOptions;
 };
 
@@ -80,6 +85,8 @@ CLI::App* AddSendCommand(CLI::App& app, Choices& choices) {
     send->add_option("FILE", choices.sendFile, "The firmware file (.hex or .bin)")->required();
     // How the station runs each of its transfers; not for people.
     send->add_flag("--station-report", choices.stationReport)->group("");
+    send->add_option("--usb-port", choices.unitUsbPort)->group("");
+    send->add_option("--serial-number", choices.unitSerialNumber)->group("");
     return send;
 }
 
@@ -126,6 +133,20 @@ int RunScan(const Choices& choices, std::FILE* results, std::FILE* err) {
 // the station on `out`.
 int RunStationTransfer(const Choices& choices, std::FILE* out, std::FILE* err) {
     ReceiveStopRequests();
+    // Held for the whole transfer: from the check on, the port's name stays with the
+    // device that has it now.
+    std::optional<PortNameHold> hold;
+    if (!choices.unitUsbPort.empty()) {
+        const std::wstring port = ArgumentText(choices.port);
+        hold.emplace(port);
+        const UnitAtPort unit{ArgumentText(choices.unitUsbPort),
+                              ArgumentText(choices.unitSerialNumber)};
+        if (const std::wstring problem = UnitAtPortProblem(port, unit); !problem.empty()) {
+            Print(err, L"qvx-flash: " + problem);
+            ReportEnd(out, TransferResult::Failed, 0);
+            return 1;
+        }
+    }
     std::FILE* discard = OpenDiscardingOutput();
     if (discard == nullptr) {
         return 1;

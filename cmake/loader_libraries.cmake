@@ -76,6 +76,7 @@ add_library(loader_cli STATIC
     cli/ListCommand.cpp
     cli/ScanCommand.cpp
     cli/SendCommand.cpp
+    cli/UnitAtPort.cpp
     cli/ProgressLine.cpp
     cli/RecordRate.cpp
     cli/StationTable.cpp

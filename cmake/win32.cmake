@@ -32,6 +32,7 @@ add_library(velkar_platform STATIC
     platform/services/win32/whole_file_writer.cpp
     platform/windows/win32/serial_write.cpp
     platform/services/win32/port_access.cpp
+    platform/services/win32/port_name_hold.cpp
     platform/services/win32/program_files.cpp
     platform/services/win32/process.cpp
     platform/services/win32/append_file.cpp

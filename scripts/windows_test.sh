@@ -54,16 +54,27 @@ echo "Wine prefix ready (${SECONDS}s)"
 
 passed=0
 failed=0
+last_failed=false
 check() { # NAME CONDITION...
     local name=$1
     shift
     if "$@"; then
         passed=$((passed + 1))
+        last_failed=false
         echo "PASS $name (${SECONDS}s)"
     else
         failed=$((failed + 1))
+        last_failed=true
         echo "FAIL $name (${SECONDS}s)"
     fi
+}
+tell_on_failure() { # FILE...: after a check that failed, what the program left in each
+    [[ $last_failed == true ]] || return 0
+    local file
+    for file in "$@"; do
+        echo "    ${file##*/}:"
+        tail -n 12 "$file" 2>/dev/null | tr -d '\r' | sed 's/^/    | /'
+    done
 }
 
 # ---- Discovery on SetupAPI (GoogleTest) ----
@@ -182,11 +193,15 @@ check "station: one complete with exact bytes, a missing port failed alone, both
     grep -q "\"sha256\": \"$(sha256sum <"$work/large.hex" | cut -d " " -f 1)\"" "$work/station.jsonl" &&
     grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
         "$work/station.jsonl"'
+tell_on_failure "$work/station.status" "$work/station.out" "$work/station.err" "$work/station.jsonl"
 
 # The station watching the USB devices: started with none, it programs a controller
 # plugged in while it runs, says a unit it has programmed is already done when it comes
 # back, and programs another unit given the same port name.
-fake_devices() { run "$win_dir/fake-usb-devices.exe" "$@" >/dev/null 2>&1; }
+fake_devices() {
+    run "$win_dir/fake-usb-devices.exe" "$@" >/dev/null 2>&1 ||
+        echo "    fake-usb-devices.exe $*: exit status $?"
+}
 controller_device=("QVX Bootloader" "USB Serial Device (COM5)")
 fake_devices
 start_controller
@@ -218,6 +233,7 @@ check "station watching USB devices: a unit plugged in is programmed once, anoth
     [[ $(wc -l <"$work/watch.jsonl") == 2 ]] &&
     grep -q "\"port\": \"COM5\", \"unit\": \"1\".*\"result\": \"complete\"" "$work/watch.jsonl" &&
     grep -q "\"port\": \"COM5\", \"unit\": \"2\".*\"result\": \"complete\"" "$work/watch.jsonl"'
+tell_on_failure "$work/watch.status" "$work/watch.out" "$work/watch.err" "$work/watch.jsonl"
 fake_devices
 
 # A controller reboots after "Programming Complete": back on its USB port within the
@@ -253,6 +269,7 @@ check "station --again: a reboot is not programmed, a unit plugged in again is" 
     [[ $(grep -c "\"unit\": \"1\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"result\": \"complete\"" \
         "$work/reboot.jsonl") == 2 ]] &&
     [[ $(wc -l <"$work/reboot.jsonl") == 2 ]]'
+tell_on_failure "$work/reboot.status" "$work/reboot.out" "$work/reboot.err" "$work/reboot.jsonl"
 fake_devices
 
 # Two blank controllers with one serial number, at once: each is programmed, and each
@@ -289,6 +306,7 @@ check "station: two units with one serial number are each programmed, each recor
     grep -q "\"port\": \"COM5\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique: this unit is told apart by its USB port Port_#0001.Hub_#0001.\\\\nProgramming Complete" "$work/shared.jsonl" &&
     grep -q "\"port\": \"COM6\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0002.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique" "$work/shared.jsonl" &&
     [[ $(wc -l <"$work/shared.jsonl") == 2 ]]'
+tell_on_failure "$work/shared.status" "$work/shared.out" "$work/shared.err" "$work/shared.jsonl"
 fake_devices
 
 # ---- File names in any language: scan, --json, send, and a folder of such a name ----

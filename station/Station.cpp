@@ -47,6 +47,20 @@ bool Station::Start(std::string& problem) {
     return true;
 }
 
+std::vector<std::wstring> Station::UnitArguments(const PresentController& controller) const {
+    // A port's name outlives the unit the device list last showed there: on Linux it goes
+    // to the next device that arrives. A fixture's port is its slot, whatever unit is in it.
+    if (!setup.fixture.empty() || controller.usbPort.empty()) {
+        return {};
+    }
+    // Joined to their options: a serial number may begin with a dash.
+    std::vector<std::wstring> arguments = {L"--usb-port=" + controller.usbPort};
+    if (!controller.serialNumber.empty()) {
+        arguments.push_back(L"--serial-number=" + controller.serialNumber);
+    }
+    return arguments;
+}
+
 void Station::StartTransfer(const PresentController& controller) {
     if (setup.count != 0 && transfers.size() >= setup.count) {
         return;
@@ -58,9 +72,9 @@ void Station::StartTransfer(const PresentController& controller) {
     status.serialNotUnique = book.SerialNotUnique(controller.serialNumber);
     status.total = setup.totalRecords;
     book.Started(controller, transfers.size());
-    transfers.push_back(
-        {std::make_unique<StationTransfer>(setup.program, setup.firmwarePath, status, wake),
-         controller});
+    transfers.push_back({std::make_unique<StationTransfer>(setup.program, setup.firmwarePath,
+                                                           status, UnitArguments(controller), wake),
+                         controller});
 }
 
 void Station::Step() {

@@ -75,6 +75,8 @@ public:
     const Tally& Ended() const { return tally; }
 
 private:
+    // What tells a transfer which unit it is for, so that it checks the port is that unit's.
+    std::vector<std::wstring> UnitArguments(const PresentController& controller) const;
     void StartTransfer(const PresentController& controller);
     void TakeEnded();
     void Watch();

@@ -132,17 +132,20 @@ struct StationTransfer::Shared {
 };
 
 StationTransfer::StationTransfer(const std::wstring& program, const std::wstring& file,
-                                 TransferStatus status, std::shared_ptr<StationWake> wake)
+                                 TransferStatus status,
+                                 const std::vector<std::wstring>& unitArguments,
+                                 std::shared_ptr<StationWake> wake)
     : shared(std::make_shared<Shared>()) {
     shared->wake = std::move(wake);
     shared->view = std::move(status);
     shared->view.state = TransferStatus::State::Programming;
     shared->view.started = std::chrono::system_clock::now();
+    std::vector<std::wstring> arguments = {L"qvx-flash", L"send", L"--station-report", L"--port",
+                                           WidenAnsi(shared->view.port)};
+    arguments.insert(arguments.end(), unitArguments.begin(), unitArguments.end());
+    arguments.push_back(file);
     std::string problem;
-    shared->child = StartChildProcess(
-        program,
-        {L"qvx-flash", L"send", L"--station-report", L"--port", WidenAnsi(shared->view.port), file},
-        problem);
+    shared->child = StartChildProcess(program, arguments, problem);
     if (shared->child == nullptr) {
         shared->EndView(TransferResult::Failed,
                         L"qvx-flash: the transfer could not be started: " + WidenAnsi(problem));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Wakes the station when a transfer has ended: a thread that waits for it, or a
 // window's event loop through its handler.
@@ -29,7 +30,10 @@ class StationTransfer {
 public:
     // Starts `program` to send `file` to the port of `status`, which names the unit;
     // a transfer that cannot be started has ended at once as failed, saying why.
+    // `unitArguments` name the unit as the USB device list showed it at the port, for
+    // the transfer to check that the port is still that unit's; empty for a fixture.
     StationTransfer(const std::wstring& program, const std::wstring& file, TransferStatus status,
+                    const std::vector<std::wstring>& unitArguments,
                     std::shared_ptr<StationWake> wake);
     ~StationTransfer();
     StationTransfer(const StationTransfer&) = delete;

@@ -247,6 +247,67 @@ TEST_F(FlashCommand, FailureRoadsExitWithOne) {
     }
 }
 
+// The station names the unit it saw at the port. By the time its transfer opens the
+// port, the unit may have gone and the port's name gone to another device (Linux hands
+// a tty's name on within half a second): nothing may be sent to that one.
+TEST_F(FlashCommand, AStationTransferSendsNothingToAPortThatAnotherUnitHasNow) {
+    const fs::path file = dir.Write("fw.hex", "A1\r\nB22\r\nC333\n;PIC18F4550\n");
+    struct Case {
+        const char* what;
+        std::wstring serialNumberThere; // empty: the port is not in the list
+        std::wstring usbPortThere;
+        std::string serialNumberOption;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the unit still there", L"QVX-A1", L"1-2", "--serial-number=QVX-A1", true},
+        {"a serial number that begins with a dash", L"-7F", L"1-2", "--serial-number=-7F", true},
+        {"a unit without a serial number, at its USB port", L"", L"1-2", "", true},
+        {"the port not in the list: its open decides", L"", L"", "--serial-number=QVX-A1", true},
+        {"another USB port", L"QVX-A1", L"1-3", "--serial-number=QVX-A1", false},
+        {"another serial number at the same USB port", L"QVX-B2", L"1-2", "--serial-number=QVX-A1",
+         false},
+        {"a unit without a serial number, another USB port", L"", L"1-3", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedController controller;
+        const std::wstring instance = c.serialNumberThere.empty()
+                                          ? L"USB\\VID_1D6B&PID_0104\\6&2A7B&0&" + c.usbPortThere
+                                          : L"USB\\VID_1D6B&PID_0104\\" + c.serialNumberThere;
+        devices->SetDevices({});
+        if (!c.usbPortThere.empty()) {
+            devices->SetDevices(
+                {{L"QVX Controller", L"USB Serial Device (" + controller.PortName() + L")",
+                  instance, c.usbPortThere}});
+        }
+        std::vector<std::string> args = {"send", "--station-report", "--port", PortOf(controller),
+                                         "--usb-port=1-2"};
+        if (!c.serialNumberOption.empty()) {
+            args.push_back(c.serialNumberOption);
+        }
+        args.push_back(file.string());
+        const Result r = Flash(args);
+        if (c.sent) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("end complete 3\n"), std::string::npos) << r.out;
+            ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
+            EXPECT_EQ(controller.Received(), "A1\nB22\nC333\n");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "end failed 0\n");
+        EXPECT_NE(r.err.find("qvx-flash: " + PortOf(controller) + " is no longer "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("at USB port 1-2: that unit went away, and another device has the "
+                             "port now. Nothing was sent; plug the unit in again."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(controller.Opens(), 0);
+    }
+}
+
 TEST_F(FlashCommand, ProgressOnANonTerminalIsALineAtMostOnceASecond) {
     SimulatedController controller;
     controller.Hold();

@@ -165,6 +165,39 @@ head -n 5000 $scratch/firmware.hex >$scratch/firmware.wire # the processor recor
 send_exact $scratch/firmware.hex $scratch/firmware.wire "line file of more than 4096 records"
 send_exact $scratch/firmware.bin $scratch/firmware.wire "its block copy"
 
+# --- a station's transfer and the unit it was meant for --------------------------------
+
+# The station tells each transfer which unit its reading of the device list showed at the
+# port. A port that the list shows on another unit by the time the transfer opens it (a
+# tty's name goes to the next device within half a second) is sent nothing; the unit that
+# is there goes ahead.
+make_line_file $scratch/unit.hex 50
+head -n 50 $scratch/unit.hex >$scratch/unit.wire
+unit_usb_port=$(basename "$(usb_device_of 0)")
+start_far_side
+sleep 0.5
+other_output=$("$build/qvx-flash" send --station-report --port ttyACM0 --usb-port=9-9 \
+    --serial-number="$(serial_of 0)" $scratch/unit.hex 2>&1)
+other_status=$?
+other_taken=$(far_side_taken)
+own_output=$("$build/qvx-flash" send --station-report --port ttyACM0 --usb-port="$unit_usb_port" \
+    --serial-number="$(serial_of 0)" $scratch/unit.hex 2>&1)
+own_status=$?
+wait_for_taken "$(stat -c %s $scratch/unit.wire)" 100
+far_side_asked save $scratch/received >/dev/null
+stop_far_side
+if [[ $other_status == 1 && $other_taken == 0 &&
+    $other_output == *"ttyACM0 is no longer unit $(serial_of 0) at USB port 9-9: that unit went away"* &&
+    $own_status == 0 && $own_output == *"end complete 50"* ]] && cmp -s $scratch/received $scratch/unit.wire; then
+    pass "a station's transfer sends nothing to a port the device list shows on another unit," \
+        "and all of it to its own unit ($unit_usb_port)"
+else
+    fail "a station's transfer and its unit: another unit's port: status $other_status," \
+        "$other_taken bytes taken, $(echo "$other_output" | tail -n 2 | tr '\n' ' ');" \
+        "its own ($unit_usb_port): status $own_status, $(stat -c %s $scratch/received) of" \
+        "$(stat -c %s $scratch/unit.wire) bytes, $(echo "$own_output" | tail -n 2 | tr '\n' ' ')"
+fi
+
 # --- XON/XOFF from the controller ----------------------------------------------------
 
 # Starts sending $1 in the background once the far side is up; the controller holds

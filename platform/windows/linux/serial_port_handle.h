@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 
 namespace serial {
@@ -47,6 +48,7 @@ std::optional<termios> MakeLineRaw(int fd);
 
 // True for the terminal side of a pseudo-terminal.
 bool IsPseudoTerminal(int fd);
+bool IsPseudoTerminalDevice(const struct stat& device);
 
 // Waits until everything written has left the driver (a pseudo-terminal: until the line
 // has carried it), honouring XON/XOFF and the caller's wait check meanwhile.

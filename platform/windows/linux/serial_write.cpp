@@ -144,11 +144,14 @@ Clock::duration LineTime(const SerialPort& port, std::size_t bytes) {
 
 } // namespace
 
+bool serial::IsPseudoTerminalDevice(const struct stat& st) {
+    // Unix 98 pseudo-terminal slaves have majors 136 to 143.
+    return S_ISCHR(st.st_mode) && ::major(st.st_rdev) >= 136 && ::major(st.st_rdev) <= 143;
+}
+
 bool serial::IsPseudoTerminal(int fd) {
     struct stat st {};
-    // Unix 98 pseudo-terminal slaves have majors 136 to 143.
-    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::major(st.st_rdev) >= 136 &&
-           ::major(st.st_rdev) <= 143;
+    return ::fstat(fd, &st) == 0 && IsPseudoTerminalDevice(st);
 }
 
 BOOL serial::WaitUntilWritten(SerialPort& port) {
