@@ -527,7 +527,14 @@ station_window() { # PICTURE: the window mid-run; its report into $work/station-
             awk '{print $1}'); do
             xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
         done
-        import -window "${window:-root}" "$1"
+        # What X shows of a Wine window may lag behind its painting: taken again until the
+        # failed tile's yellow frame is in it, for as long as the window is held still.
+        local tries
+        for tries in 1 2 3 4; do
+            import -window "${window:-root}" "$1"
+            convert "$1" -format %c histogram:info:- | grep -qi '#FFD600' && break
+            sleep 0.4
+        done
     fi
     wait "$station_pid"
     tr -d '\r' <"$work/station-window.raw" >"$work/station-window"
@@ -548,12 +555,13 @@ check "station window at 144 DPI: passed, failed and programming on their tiles;
     station_window_ran 144
 cp "$work/station-window" "$work/station-window-144"
 set_dpi 96
-# The window is not yet found on the screen at 96 DPI for a picture: its checks run all
-# the same, and the picture of record is the 144 DPI one.
-station_window "$work/station-window-96.png"
+station_window "$pictures/station-window.png"
 check "station window at 96 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
     station_window_ran 96
 cp "$work/station-window" "$work/station-window-96"
+shows_failed_tile() { convert "$1" -format %c histogram:info:- | grep -qi '#FFD600'; }
+check "station window at 96 and 144 DPI: pictures of it running, its failed tile in them" eval \
+    'shows_failed_tile "$pictures/station-window.png" && shows_failed_tile "$pictures/144dpi/station-window.png"'
 # The header's large fonts, given to their controls for 96 DPI, 1.5 times as large at 144
 # DPI. (The tiles fill what the window leaves them, as many a row as makes each largest, so
 # their arrangement may differ between the two: their fonts are made for their height.)

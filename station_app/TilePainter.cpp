@@ -88,6 +88,30 @@ int TileFonts::FittedHeight(CDC& dc, const std::wstring& text, int width, int he
     return h;
 }
 
+int TileFonts::WrappedHeight(CDC& dc, const std::wstring& text, const RECT& box, int height) {
+    const int width = box.right - box.left;
+    const int boxHeight = box.bottom - box.top;
+    const auto key = std::make_tuple(text, width, boxHeight, height);
+    if (const auto known = wrapped.find(key); known != wrapped.end()) {
+        return known->second;
+    }
+    if (wrapped.size() > 512) {
+        wrapped.clear();
+    }
+    int h = height;
+    for (;; h = h * 7 / 8) {
+        dc.SelectObject(At(h, false));
+        RECT measured{0, 0, width, 0};
+        dc.DrawTextW(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        // A word longer than the line widens the measure beyond it.
+        if ((measured.right <= width && measured.bottom <= boxHeight) || h <= 8) {
+            break;
+        }
+    }
+    wrapped[key] = h;
+    return h;
+}
+
 TileFonts::StateFit TileFonts::FitState(CDC& dc, const std::wstring& symbol,
                                         const std::wstring& word, int width, int height) {
     const auto key = std::make_tuple(symbol + word, width, height);
@@ -155,8 +179,8 @@ RECT PaintGround(CDC& dc, const TileLook& look, const RECT& rect, int ring) {
     return Inset(body, ring + std::max(2, static_cast<int>(rect.bottom - rect.top) / 40));
 }
 
-// Under the state's word: the progress, or as much of the reason as the tile holds (all
-// of it is in the slot's history).
+// Under the state's word: the progress, or the reason, whole, in as large a font as lets
+// it fit (and in the slot's history).
 void PaintDetails(CDC& dc, const Tile& tile, RECT details, int line, TileFonts& fonts) {
     if (tile.state == TileState::Programming) {
         DrawFitted(dc, tile.line + L"   " + tile.percent,
@@ -172,7 +196,8 @@ void PaintDetails(CDC& dc, const Tile& tile, RECT details, int line, TileFonts& 
                                                  std::clamp(tile.barFraction, 0.0, 1.0));
         dc.FillRect(&full, &white);
     } else if (!tile.reason.empty()) {
-        dc.SelectObject(fonts.At(std::max(8, line * 3 / 4), false));
+        dc.SelectObject(fonts.At(
+            fonts.WrappedHeight(dc, tile.reason, details, std::max(8, line * 3 / 4)), false));
         dc.DrawTextW(tile.reason, &details, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     }
 }

@@ -20,6 +20,9 @@ public:
     // The largest height up to `height` at which `text` fits `width` on one line,
     // measured once for each text, width and height: measuring is most of a paint.
     int FittedHeight(CDC& dc, const std::wstring& text, int width, int height, bool bold);
+    // The largest height up to `height` at which `text`, broken into lines at its words,
+    // fits `box` whole; measured once for each text, box and height.
+    int WrappedHeight(CDC& dc, const std::wstring& text, const RECT& box, int height);
 
     // The state's symbol and word side by side: the height up to `height` at which both
     // fit `width`, and each one's width there; measured once for each.
@@ -37,6 +40,7 @@ private:
     std::map<std::tuple<int, bool, std::wstring>, std::unique_ptr<CFont>> fonts;
     std::map<std::tuple<std::wstring, int, int>, StateFit> stateFits;
     std::map<std::tuple<std::wstring, int, int, bool>, int> fitted;
+    std::map<std::tuple<std::wstring, int, int, int>, int> wrapped;
 };
 
 void PaintTile(CDC& dc, const Tile& tile, const RECT& rect, TileFonts& fonts);
