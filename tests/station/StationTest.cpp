@@ -544,6 +544,63 @@ TEST_F(StationOverUsbList, PresentIsTheControllersInTheListAsOfTheLastStepAndNon
     }
 }
 
+// A port's name may pass to another device between the station's reading of the list
+// and the transfer's open: each transfer of a watched unit is told which unit it is for,
+// so that it can refuse another's port; a fixture's port is its slot, whoever is in it.
+TEST_F(StationOverUsbList, EachTransferOfAWatchedUnitIsToldItsUnitAndAFixturesIsNot) {
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", NumberedRecords(20, &wire));
+    const fs::path calls = dir.path() / "calls";
+    // qvx-flash as the station runs it, with each call's arguments noted first.
+    const fs::path program =
+        dir.Write("noting-qvx-flash", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + calls.string() +
+                                          "'\nexec '" + QVX_FLASH_BINARY + "' \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    SimulatedController a, b, c;
+    StationSetup setup;
+    setup.program = WidenAnsi(program.string());
+    setup.firmwarePath = WidenAnsi(file.string());
+    setup.totalRecords = 20;
+    setup.count = 2;
+    devices->SetDevices({Controller(a, L"-7F", L"1-2"), Controller(b, L"", L"1-3")});
+    Station station(setup);
+    std::string problem;
+    ASSERT_TRUE(station.Start(problem)) << problem;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            station.Step();
+            return station.Finished();
+        },
+        30s));
+    // In the list too: still it is the fixture's slot that counts.
+    devices->SetDevices({Controller(c, L"QVX-C", L"1-4")});
+    setup.fixture = {PortOf(c)};
+    setup.count = 0;
+    Station fixture(setup);
+    ASSERT_TRUE(fixture.Start(problem)) << problem;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            fixture.Step();
+            return fixture.Finished();
+        },
+        30s));
+    EXPECT_EQ(fixture.Transfers().at(0).usbPort, L"1-4");
+
+    std::vector<std::string> lines = Lines(ReadBytes(calls));
+    std::sort(lines.begin(), lines.end());
+    const std::string send = "send --station-report --port ";
+    std::vector<std::string> expected = {send + PortOf(a) + " --usb-port=1-2 --serial-number=-7F " +
+                                             file.string(),
+                                         send + PortOf(b) + " --usb-port=1-3 " + file.string(),
+                                         send + PortOf(c) + " " + file.string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    for (const SimulatedController* controller : {&a, &b, &c}) {
+        ASSERT_TRUE(AllRead(*controller));
+        EXPECT_TRUE(controller->Received() == wire);
+    }
+}
+
 TEST_F(StationOverUsbList, ControllersComeAndGoAndAUnitThatReturnsIsNotProgrammedTwice) {
     std::string wire;
     const fs::path file = dir.Write("fw.hex", NumberedRecords(20, &wire));
