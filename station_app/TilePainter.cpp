@@ -3,6 +3,7 @@
 #include "../station_window/TileLook.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -35,6 +36,16 @@ int HatchStyle(Hatch hatch) {
 
 RECT Inset(const RECT& r, int by) {
     return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
+
+// The first of `height`, seven eighths of it, seven eighths of that... at which `fits`
+// holds, going no lower than 8 pixels; `fits` is asked last at the height returned.
+int ShrunkToFit(int height, const std::function<bool(int)>& fits) {
+    int h = height;
+    while (!fits(h) && h > 8) {
+        h = h * 7 / 8;
+    }
+    return h;
 }
 
 int TextWidth(CDC& dc, const std::wstring& text, CFont* font) {
@@ -80,10 +91,8 @@ int TileFonts::FittedHeight(CDC& dc, const std::wstring& text, int width, int he
     if (fitted.size() > 512) {
         fitted.clear();
     }
-    int h = height;
-    while (TextWidth(dc, text, At(h, bold)) > width && h > 8) {
-        h = h * 7 / 8;
-    }
+    const int h =
+        ShrunkToFit(height, [&](int h) { return TextWidth(dc, text, At(h, bold)) <= width; });
     fitted[key] = h;
     return h;
 }
@@ -98,16 +107,13 @@ int TileFonts::WrappedHeight(CDC& dc, const std::wstring& text, const RECT& box,
     if (wrapped.size() > 512) {
         wrapped.clear();
     }
-    int h = height;
-    for (;; h = h * 7 / 8) {
+    const int h = ShrunkToFit(height, [&](int h) {
         dc.SelectObject(At(h, false));
         RECT measured{0, 0, width, 0};
         dc.DrawTextW(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         // A word longer than the line widens the measure beyond it.
-        if ((measured.right <= width && measured.bottom <= boxHeight) || h <= 8) {
-            break;
-        }
-    }
+        return measured.right <= width && measured.bottom <= boxHeight;
+    });
     wrapped[key] = h;
     return h;
 }
@@ -119,13 +125,12 @@ TileFonts::StateFit TileFonts::FitState(CDC& dc, const std::wstring& symbol,
         return known->second;
     }
     StateFit fit;
-    for (fit.height = height;; fit.height = fit.height * 7 / 8) {
-        fit.symbolWidth = TextWidth(dc, symbol, Symbol(fit.height));
-        fit.wordWidth = TextWidth(dc, word, At(fit.height, true));
-        if (fit.symbolWidth + fit.wordWidth <= width || fit.height <= 8) {
-            break;
-        }
-    }
+    // The widths kept are those measured last, at the height chosen.
+    fit.height = ShrunkToFit(height, [&](int h) {
+        fit.symbolWidth = TextWidth(dc, symbol, Symbol(h));
+        fit.wordWidth = TextWidth(dc, word, At(h, true));
+        return fit.symbolWidth + fit.wordWidth <= width;
+    });
     stateFits[key] = fit;
     return fit;
 }

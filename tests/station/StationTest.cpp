@@ -482,6 +482,20 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Steps `station` as a front end does until it has finished, for up to 30 seconds.
+bool RunsToItsEnd(Station& station) {
+    return WaitUntil(
+        [&] {
+            station.Step();
+            return station.Finished();
+        },
+        30s);
+}
+
+} // namespace
+
 TEST_F(StationOverUsbList, PresentIsTheControllersInTheListAsOfTheLastStepAndNoneForAFixture) {
     std::string wire;
     const fs::path file = dir.Write("fw.hex", NumberedRecords(20, &wire));
@@ -516,12 +530,7 @@ TEST_F(StationOverUsbList, PresentIsTheControllersInTheListAsOfTheLastStepAndNon
         return station.Present().size() == 1;
     }));
     EXPECT_TRUE(has(atA));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            station.Step();
-            return station.Finished();
-        },
-        30s));
+    ASSERT_TRUE(RunsToItsEnd(station));
 
     // A fixture's ports are not watched: none is ever present.
     devices->SetDevices({Controller(c, L"QVX-C", L"1-4")});
@@ -566,24 +575,14 @@ TEST_F(StationOverUsbList, EachTransferOfAWatchedUnitIsToldItsUnitAndAFixturesIs
     Station station(setup);
     std::string problem;
     ASSERT_TRUE(station.Start(problem)) << problem;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            station.Step();
-            return station.Finished();
-        },
-        30s));
+    ASSERT_TRUE(RunsToItsEnd(station));
     // In the list too: still it is the fixture's slot that counts.
     devices->SetDevices({Controller(c, L"QVX-C", L"1-4")});
     setup.fixture = {PortOf(c)};
     setup.count = 0;
     Station fixture(setup);
     ASSERT_TRUE(fixture.Start(problem)) << problem;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            fixture.Step();
-            return fixture.Finished();
-        },
-        30s));
+    ASSERT_TRUE(RunsToItsEnd(fixture));
     EXPECT_EQ(fixture.Transfers().at(0).usbPort, L"1-4");
 
     std::vector<std::string> lines = Lines(ReadBytes(calls));
