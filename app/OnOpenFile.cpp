@@ -11,6 +11,7 @@
 #include "StatusFontOwner.h"
 
 #include <cstring>
+#include <cwctype>
 
 namespace {
 
@@ -20,6 +21,11 @@ void ReportUnsendableFile(const ScanReport& report) {
     if (report.readError != 0) {
         swprintf_s(reason, MessageBufferLength, L"The file could not be read (%s)",
                    WidenAnsi(std::strerror(report.readError)).c_str());
+    } else if (!report.damage.empty()) {
+        // The terminal's words, as the first of a sentence.
+        std::wstring damage = report.damage;
+        damage[0] = static_cast<wchar_t>(std::towupper(damage[0]));
+        swprintf_s(reason, MessageBufferLength, L"%s", damage.c_str());
     } else if (report.tooLongLine != 0) {
         swprintf_s(reason, MessageBufferLength,
                    L"Line %u of this file is longer than 99 characters",

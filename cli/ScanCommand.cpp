@@ -5,6 +5,16 @@
 
 namespace {
 
+// An address as a release note gives it, in eight hexadecimal digits.
+std::wstring AddressText(std::uint64_t address) {
+    constexpr wchar_t Digits[] = L"0123456789ABCDEF";
+    std::wstring digits;
+    for (; address != 0 || digits.size() < 8; address >>= 4) {
+        digits.insert(digits.begin(), Digits[address & 0xF]);
+    }
+    return L"0x" + digits;
+}
+
 // The scan's results as one JSON object: a value that does not exist is null, not the
 // window's text or number for it.
 void PrintScanJson(const WholeFileScan& scan, std::FILE* out) {
@@ -25,7 +35,16 @@ void PrintScanJson(const WholeFileScan& scan, std::FILE* out) {
     } else {
         result.Null("block_copy");
     }
-    PrintJson(out, result.Flag("sendable", scan.problems.empty()));
+    // What the Intel HEX data records fill, for comparing with a release note.
+    if (scan.report.image.hasData) {
+        result.Number("address_first", scan.report.image.firstAddress)
+            .Number("address_last", scan.report.image.lastAddress)
+            .Number("data_bytes", scan.report.image.dataBytes);
+    } else {
+        result.Null("address_first").Null("address_last").Null("data_bytes");
+    }
+    result.Flag("sendable", scan.problems.empty());
+    PrintJson(out, result.Texts("problems", scan.problems));
     std::fflush(out);
 }
 
@@ -40,6 +59,11 @@ void TellProblems(const std::vector<std::wstring>& problems, std::FILE* err) {
 void PrintScan(const WholeFileScan& scan, std::FILE* out, std::FILE* err) {
     Print(out, L"Processor: " + scan.processor);
     std::fprintf(out, "Records: %u\n", scan.records);
+    if (scan.report.image.hasData) {
+        Print(out, L"Addresses: " + AddressText(scan.report.image.firstAddress) + L" to " +
+                       AddressText(scan.report.image.lastAddress));
+        Print(out, L"Data bytes: " + std::to_wstring(scan.report.image.dataBytes));
+    }
     if (scan.report.blockCopyWritten) {
         Print(out, L"Block copy: " + scan.copyPath);
     }

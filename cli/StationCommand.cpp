@@ -37,8 +37,8 @@ bool ReadFirmware(const StationOptions& options, StationSetup& setup, std::FILE*
     if (!firmware.scan.problems.empty()) {
         return false;
     }
-    // Each transfer is given the full path that the scan read.
     setup.firmwarePath = firmware.scan.path;
+    setup.firmwareCopy = firmware.copy;
     setup.totalRecords = firmware.scan.records;
     setup.sha256 = firmware.sha256;
     return true;
@@ -51,6 +51,7 @@ int RunUntilFinished(Station& station, const StationOptions& options, std::FILE*
     StationTable table(err, IsTerminal(err));
     int stoppedBy = 0;
     bool logProblemTold = false;
+    bool firmwareChangeTold = false;
     for (;;) {
         if (stoppedBy == 0 && (stoppedBy = stopSignals.Received()) != 0) {
             station.RequestStop();
@@ -62,6 +63,10 @@ int RunUntilFinished(Station& station, const StationOptions& options, std::FILE*
                        ". Each record not written follows whole on a line of its own: add it "
                        "to the log when the log can be written again.");
             logProblemTold = true;
+        }
+        if (!station.FirmwareChange().empty() && !firmwareChangeTold) {
+            table.Note("qvx-flash: " + NarrowForLocale(station.FirmwareChange()));
+            firmwareChangeTold = true;
         }
         for (std::string line : station.TakeUnwrittenRecords()) {
             line.pop_back(); // its line feed

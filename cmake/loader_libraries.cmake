@@ -18,6 +18,7 @@ add_library(loader_firmware STATIC
     firmware/FirmwareFileCheck.cpp
     firmware/FirmwareFileRefusal.cpp
     firmware/FirmwareRecords.cpp
+    firmware/IntelHexCheck.cpp
     firmware/ScanFirmwareFile.cpp
     firmware/WholeFileScan.cpp
 )
@@ -60,6 +61,7 @@ add_library(loader_station STATIC
     station/StationLog.cpp
     station/StationLogReader.cpp
     station/StationFirmware.cpp
+    station/FirmwareChangeWatch.cpp
     station/StationUnits.cpp
     station/Station.cpp
 )

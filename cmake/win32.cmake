@@ -36,6 +36,7 @@ add_library(velkar_platform STATIC
     platform/services/win32/program_files.cpp
     platform/services/win32/process.cpp
     platform/services/win32/append_file.cpp
+    platform/services/win32/private_copy.cpp
     platform/windows/win32/debug_output.cpp
     platform/windows/message_box.cpp
     platform/windows/win32/message_box.cpp

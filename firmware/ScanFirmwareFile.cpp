@@ -49,6 +49,7 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
     std::uint64_t counted = countStart;
     std::uint32_t tooLongLine = 0;
     char buffer[RecordBufferBytes] = {};
+    IntelHexCheck hexCheck(lineFile ? L"line" : L"record");
 
     if (opened && lineFile) {
         for (;;) {
@@ -67,29 +68,41 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
             if (++counted > MostRecords) {
                 break;
             }
-            if (IsProcessorRecord(buffer, std::strlen(buffer))) {
+            const std::size_t length = std::strlen(buffer);
+            hexCheck.Take(buffer, length, counted);
+            if (IsProcessorRecord(buffer, length)) {
                 processorRecord.emplace(buffer);
             }
         }
     } else if (opened) {
+        // The count ends at the first processor block; the check reads on to the end,
+        // so that a damaged or cut-short file is told apart wherever its damage lies.
+        std::uint64_t blocks = 0;
         while (ReadBlockRecord(in, buffer)) {
+            hexCheck.Take(buffer, BlockTextLength(buffer), ++blocks);
+            if (processorRecord) {
+                continue;
+            }
             if (++counted > MostRecords) {
                 break;
             }
             if (IsProcessorRecord(buffer, BlockTextLength(buffer))) {
                 processorRecord.emplace(buffer, BlockTextLength(buffer));
-                break;
             }
         }
     }
     const int readError = in.ReadError();
     const bool tooManyRecords = counted > MostRecords;
-    const bool sendableWhole = readError == 0 && tooLongLine == 0 && !tooManyRecords;
+    const bool readWhole = readError == 0 && tooLongLine == 0 && !tooManyRecords;
+    if (readWhole) {
+        hexCheck.FinishFile();
+    }
+    const bool sendableWhole = readWhole && hexCheck.Damage().empty();
 
     bool copyWritten = false;
     if (copy) {
         // A block file never fills a copy; only a line file read whole replaces one.
-        if (lineFile && sendableWhole) {
+        if (lineFile && readWhole) {
             copyWritten = copy->Commit();
         } else {
             copy->Discard();
@@ -108,6 +121,9 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
         report->tooLongLine = tooLongLine;
         report->tooManyRecords = tooManyRecords;
         report->readError = readError;
+        report->damage = hexCheck.Damage();
+        report->intelHex = hexCheck.HoldsHexRecords();
+        report->image = hexCheck.Image();
     }
     return TrimSemicolons(std::move(processorText));
 }

@@ -1,6 +1,8 @@
 // The scan of a chosen firmware file: its record count, its processor, its block copy.
 #pragma once
 
+#include "IntelHexCheck.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,12 +20,18 @@ struct ScanReport {
     bool tooManyRecords = false;
     // The errno of a failed open or read, or 0. The records before it were counted.
     int readError = 0;
+    // The first fault among the file's Intel HEX records that were read, in the user's
+    // words; empty when there is none.
+    std::wstring damage;
+    bool intelHex = false; // the file holds Intel HEX records
+    HexImage image;        // what its data records fill
 };
 
 // Scans loaderState.FirmwarePath: sets TotalRecords to the records counted less one,
-// and UnsendableLine and FileCannotBeSentWhole; writes the block copy of a line file to
-// `copyPath` when `writeCopy` is set (only from a file read whole), and returns the
-// processor text. Reports nothing itself.
+// and UnsendableLine and FileCannotBeSentWhole (also for damaged Intel HEX records);
+// writes the block copy of a line file to `copyPath` when `writeCopy` is set (only from
+// a file read whole, damaged or not), and returns the processor text. Reports nothing
+// itself.
 std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport* report = nullptr);
 
 // Tests only: the scan starts counting at `start` instead of 0, so that a small file

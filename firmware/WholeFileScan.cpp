@@ -11,11 +11,17 @@
 
 namespace {
 
+std::wstring CannotBeReadReason(const std::string& file, int error) {
+    return ArgumentText(file) + L": cannot be read (" + WidenAnsi(std::strerror(error)) + L")";
+}
+
 // Why the file cannot be sent whole, in the terminal's words; empty when it can.
 std::wstring UnsendableReason(const std::string& file, const ScanReport& report) {
     if (report.readError != 0) {
-        return ArgumentText(file) + L": cannot be read (" +
-               WidenAnsi(std::strerror(report.readError)) + L")";
+        return CannotBeReadReason(file, report.readError);
+    }
+    if (!report.damage.empty()) {
+        return report.damage;
     }
     wchar_t reason[MessageBufferLength] = {};
     if (report.tooLongLine != 0) {
@@ -33,14 +39,19 @@ std::wstring UnsendableReason(const std::string& file, const ScanReport& report)
 
 } // namespace
 
-WholeFileScan ScanWholeFile(const std::string& file, bool blockCopy) {
+std::wstring CannotBeReadProblem(const std::string& file, int error) {
+    return UnsendableFileOnTerminal(CannotBeReadReason(file, error));
+}
+
+WholeFileScan ScanWholeFile(const std::string& file, bool blockCopy, const std::wstring& readFrom) {
     WholeFileScan scan;
-    loaderState.FirmwarePath = FullPathName(ArgumentText(file));
-    scan.path = loaderState.FirmwarePath;
+    scan.path = FullPathName(ArgumentText(file));
+    loaderState.FirmwarePath = readFrom.empty() ? scan.path : readFrom;
     const bool copyWanted = blockCopy && IsLineFile(scan.path);
     scan.copyPath = copyWanted ? BlockCopyPath(scan.path) : L"";
     scan.processor = ScanFirmwareFile(scan.copyPath, copyWanted, &scan.report);
     scan.records = loaderState.TotalRecords.load();
+    loaderState.FirmwarePath = scan.path;
     if (const std::wstring reason = UnsendableReason(file, scan.report); !reason.empty()) {
         scan.problems.push_back(UnsendableFileOnTerminal(reason));
     } else if (scan.records == std::numeric_limits<std::uint32_t>::max()) {

@@ -21,8 +21,13 @@ struct WholeFileScan {
 };
 
 // Scans `file` (as given on the command line); with `blockCopy`, a line file's block
-// copy is written beside it.
-WholeFileScan ScanWholeFile(const std::string& file, bool blockCopy);
+// copy is written beside it. With `readFrom`, the bytes are read from there instead (a
+// copy of the file's bytes), and the scan is still said and copied as that of `file`.
+WholeFileScan ScanWholeFile(const std::string& file, bool blockCopy,
+                            const std::wstring& readFrom = {});
+
+// The problem of a file that cannot be read, with `error` the errno of the read.
+std::wstring CannotBeReadProblem(const std::string& file, int error);
 
 // Whether the scan's record count is one: no record at all reads as the largest count,
 // and past the largest the count wraps.

@@ -27,8 +27,8 @@ PresentController FixturePort(const std::string& port) {
 
 Station::Station(StationSetup stationSetup)
     : setup(std::move(stationSetup)),
-      book(setup.again, std::chrono::duration_cast<UnitBook::Clock::duration>(setup.rebootWindow)) {
-}
+      book(setup.again, std::chrono::duration_cast<UnitBook::Clock::duration>(setup.rebootWindow)),
+      firmwareWatch(setup.firmwareCopy ? setup.firmwarePath : L"", setup.sha256) {}
 
 Station::~Station() = default;
 
@@ -72,12 +72,16 @@ void Station::StartTransfer(const PresentController& controller) {
     status.serialNotUnique = book.SerialNotUnique(controller.serialNumber);
     status.total = setup.totalRecords;
     book.Started(controller, transfers.size());
-    transfers.push_back({std::make_unique<StationTransfer>(setup.program, setup.firmwarePath,
-                                                           status, UnitArguments(controller), wake),
+    const std::wstring& file = setup.firmwareCopy ? setup.firmwareCopy->Path() : setup.firmwarePath;
+    transfers.push_back({std::make_unique<StationTransfer>(setup.program, file, status,
+                                                           UnitArguments(controller), wake),
                          controller});
 }
 
 void Station::Step() {
+    if (firmwareWatch.Look(std::chrono::steady_clock::now())) {
+        firmwareChange = FirmwareChangedText(setup.sha256);
+    }
     TakeEnded();
     if (setup.fixture.empty() && !stopRequested) {
         Watch();

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "../discovery/ControllerWatch.h"
+#include "../platform/services/private_copy.h"
+#include "FirmwareChangeWatch.h"
 #include "StationLog.h"
 #include "StationTransfer.h"
 #include "StationUnits.h"
@@ -19,8 +21,11 @@
 
 struct StationSetup {
     std::wstring program;      // what each transfer runs: qvx-flash
-    std::wstring firmwarePath; // the scanned file, the full path each transfer is given
-    std::string sha256;        // of the file, for the records
+    std::wstring firmwarePath; // the scanned file's full path, for the records
+    std::string sha256;        // of the bytes read, for the records
+    // What each transfer sends: the bytes read, whatever happens to the file meanwhile,
+    // which the station then watches. None: each transfer is given the file itself.
+    std::shared_ptr<const PrivateCopy> firmwareCopy;
     std::uint32_t totalRecords = 0;
     std::vector<std::string> fixture; // empty: watch the USB device list
     bool again = false;               // program a unit plugged in again
@@ -63,6 +68,9 @@ public:
     // Why no new transfer starts while the station runs; empty while every record was
     // written.
     const std::wstring& LogProblem() const { return logProblem; }
+    // Set once the file on disk no longer holds the bytes that the station sends (they
+    // are sent all the same): what to tell the operator, once. Empty until then.
+    const std::wstring& FirmwareChange() const { return firmwareChange; }
     // The records that could not be written since the last call, each a whole line with
     // its line feed, so that none is lost.
     std::vector<std::string> TakeUnwrittenRecords();
@@ -100,4 +108,6 @@ private:
     bool stopRequested = false;
     std::wstring logProblem;
     std::vector<std::string> unwritten;
+    FirmwareChangeWatch firmwareWatch;
+    std::wstring firmwareChange;
 };

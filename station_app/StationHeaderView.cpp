@@ -57,8 +57,12 @@ void CStationDlg::ShowHeader() {
         ShowText(m_ShaLead, L"");
         ShowText(m_Sha, header.path);
     } else {
-        ShowText(m_FileText, header.fileName + L"   " + header.processor + L"   " +
-                                 RecordsText(header.records));
+        std::wstring file =
+            header.fileName + L"   " + header.processor + L"   " + RecordsText(header.records);
+        if (station != nullptr && !station->FirmwareChange().empty()) {
+            file += L"  -- " + FirmwareChangedNote();
+        }
+        ShowText(m_FileText, file);
         ShowText(m_ShaLead, WidenAnsi(header.sha256Lead));
         ShowText(m_Sha, WidenAnsi(header.sha256));
     }

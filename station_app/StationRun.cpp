@@ -39,6 +39,7 @@ bool CStationDlg::StartStation() {
     ReadRunOptions(setup.options, stationSetup);
     stationSetup.program = setup.program;
     stationSetup.firmwarePath = header.firmware.scan.path;
+    stationSetup.firmwareCopy = header.firmware.copy;
     stationSetup.totalRecords = header.records;
     stationSetup.sha256 = header.sha256;
     auto started = std::make_unique<Station>(stationSetup);

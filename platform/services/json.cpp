@@ -60,6 +60,14 @@ JsonObject& JsonObject::Objects(const char* name, const std::vector<JsonObject>&
     return Member(name, list + "]");
 }
 
+JsonObject& JsonObject::Texts(const char* name, const std::vector<std::wstring>& values) {
+    std::string list = "[";
+    for (const std::wstring& value : values) {
+        list += (list.size() > 1 ? ", " : "") + JsonQuoted(value);
+    }
+    return Member(name, list + "]");
+}
+
 std::string JsonObject::Encoded() const {
     return "{" + members + "}";
 }

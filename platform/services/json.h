@@ -13,6 +13,7 @@ public:
     JsonObject& Flag(const char* name, bool value);
     JsonObject& Null(const char* name);
     JsonObject& Objects(const char* name, const std::vector<JsonObject>& values);
+    JsonObject& Texts(const char* name, const std::vector<std::wstring>& values);
     std::string Encoded() const;
 
 private:

@@ -1,0 +1,42 @@
+// Whether the firmware file on disk still holds the bytes the station read from it. The
+// station goes on sending what it read whatever happens to the file; the operator is
+// told, once, that the file has changed, and decides whether to stop and open it again.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class FirmwareChangeWatch {
+public:
+    // `sha256` is the digest of the bytes read from `path`; an empty path is not watched.
+    FirmwareChangeWatch(std::wstring path, std::string sha256);
+
+    // Looks at the file when a second has passed since the last look: its digest is
+    // taken again whenever its size or time of change differ from the last look's.
+    // True once, at the look that finds other bytes there, or no file.
+    bool Look(std::chrono::steady_clock::time_point now);
+    bool Changed() const { return changed; }
+
+private:
+    struct Stamp {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type written;
+        bool operator==(const Stamp&) const = default;
+    };
+    std::optional<Stamp> StampNow() const;
+
+    std::wstring path;
+    std::string sha256;
+    std::optional<Stamp> lastStamp; // none until the digest was first compared
+    std::chrono::steady_clock::time_point lastLook;
+    bool looked = false;
+    bool changed = false;
+};
+
+// What the operator is told when the file has changed, naming the digest that is sent.
+std::wstring FirmwareChangedText(const std::string& sha256);
+// The same, short enough for the end of a header line that names the file and digest.
+std::wstring FirmwareChangedNote();
