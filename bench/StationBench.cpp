@@ -1,5 +1,7 @@
 #include "StationBench.h"
 
+#include "support/IntelHex.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,15 +11,9 @@ using namespace std::chrono_literals;
 
 std::string WriteStationFirmware(const std::string& name, std::size_t count, std::string* wire) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    std::ofstream out(path, std::ios::binary);
-    for (std::size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D2190140\n",
-                      (i * 16) % 0x10000);
-        out << line;
-        *wire += line;
-    }
-    out << ";PIC18F4550\n";
+    // Every record but the processor record, which is never sent.
+    *wire = IntelHexData(count);
+    std::ofstream(path, std::ios::binary) << *wire << ";PIC18F4550\n";
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include "../programming/TransferWorker.h"
 #include "../simulator/SimulatedController.h"
 #include "../state/LoaderState.h"
+#include "support/IntelHex.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,12 +24,13 @@ constexpr auto ArrivalLimit = 600s;
 } // namespace
 
 std::vector<std::string> bench::MakeRecords(std::size_t count) {
+    static const std::string Data = {'\x21', '\x46', '\x01', '\x36', '\x01', '\x21',
+                                     '\x47', '\x01', '\x36', '\x00', '\x7E', '\xFE',
+                                     '\x09', '\xD2', '\x19', '\x01'};
     std::vector<std::string> records;
     for (std::size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D2190140\n",
-                      (i * 16) % 0x10000);
-        records.emplace_back(line);
+        records.push_back(IntelHexRecord(0x00, static_cast<unsigned>((i * 16) % 0x10000), Data) +
+                          "\n");
     }
     return records;
 }

@@ -14,6 +14,7 @@ make_file() { # size in MB, path
         line = ":10010000214601360121470136007EFE09D2190140";
         n = int(bytes / (length(line) + 1));
         for (i = 0; i < n; i++) print line;
+        print ":00000001FF";
         print ";PIC18F4550";
     }' >"$2"
 }

@@ -12,6 +12,7 @@
 #include "../platform/windows/qt/window_handle.h"
 #include "../simulator/ControllerBehindDeviceList.h"
 #include "../state/LoaderState.h"
+#include "support/IntelHex.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,10 +46,7 @@ int main(int argc, char** argv) {
     const std::string path = (std::filesystem::temp_directory_path() / "send-cpu.hex").string();
     {
         std::ofstream out(path, std::ios::binary);
-        for (long i = 0; i < records; ++i) {
-            out << ":10000000214601360121470136007EFE09D2190140\n";
-        }
-        out << ";PIC18F4550\n";
+        out << IntelHexData(static_cast<std::size_t>(records)) << ";PIC18F4550\n";
     }
     ControllerBehindDeviceList listed;
     const SimulatedController& controller = listed.Controller();

@@ -8,6 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 win_dir=$root/${WIN32_BUILD_DIR:-build-win32}
 linux_dir=$root/${BUILD_DIR:-build}
+. tests/support/intel_hex.sh
 
 # The Linux programs the results are compared with, and the controller's front end.
 if [[ ! -f $linux_dir/build.ninja ]]; then
@@ -83,11 +84,15 @@ check "discovery against the registry; the block copy writer and file names" run
 # ---- Scan and block copy, against the Linux build ----
 mkdir -p "$work/fixtures"
 cp samples/demo.hex samples/demo.bin "$work/fixtures/"
-printf ';PIC18F4550\n:10000000AABBCCDDEEFF00112233445566778899E8\n:00000001FF\n' >"$work/fixtures/lf.hex"
-printf ';PIC16F877\r\n:0400000012345678E4\r\nbare\rcr\r\n:00000001FF' >"$work/fixtures/crlf.hex"
+printf ';PIC18F4550\n:10000000AABBCCDDEEFF00112233445566778899F8\n:00000001FF\n' >"$work/fixtures/lf.hex"
+printf ';PIC16F877\r\n:0400000012345678E8\r\nbare\rcr\r\n:00000001FF' >"$work/fixtures/crlf.hex"
 { echo ';PIC18F4550'; printf ':%0100d\n' 0; echo ':00000001FF'; } >"$work/fixtures/toolong.hex"
 printf ':00000001FF\n' >"$work/fixtures/noprocessor.hex"
-for fixture in demo.hex lf.hex crlf.hex toolong.hex noprocessor.hex demo.bin; do
+printf ';PIC18F4550\r\n:10000000AABBCCDDEEFF00112233445566778899F9\r\n:00000001FF\r\n' \
+    >"$work/fixtures/damaged.hex"
+printf ';PIC18F4550\n:10000000AABBCCDDEEFF00112233445566778899F8\n' >"$work/fixtures/cutshort.hex"
+for fixture in demo.hex lf.hex crlf.hex toolong.hex noprocessor.hex demo.bin damaged.hex \
+    cutshort.hex; do
     rm -rf "$work/linux" "$work/windows"
     cp -r "$work/fixtures" "$work/linux"
     cp -r "$work/fixtures" "$work/windows"
@@ -100,13 +105,23 @@ for fixture in demo.hex lf.hex crlf.hex toolong.hex noprocessor.hex demo.bin; do
             diff -r -q "$work/linux" "$work/windows" --exclude=out --exclude=err --exclude=status
     }
     check "scan and block copy of $fixture as on Linux" same_scan
+    # A damaged file is refused in the same words, naming the same line.
+    if [[ $fixture == damaged.hex || $fixture == cutshort.hex ]]; then
+        same_refusal() {
+            [[ $(cat "$work/windows/status") == 1 ]] &&
+                diff "$work/linux/err" <(tr -d '\r' <"$work/windows/err") &&
+                grep -q 'line [0-9]*.*(the file is damaged); the file cannot be sent whole' \
+                    "$work/linux/err"
+        }
+        check "$fixture refused with its line, in the words the Linux build uses" same_refusal
+    fi
 done
 
 # ---- qvx-flash.exe send to COM5, the simulated controller behind it ----
 # A file larger than the terminal's buffers, so that a held controller really holds.
 {
     echo ';PIC18F4550'
-    for ((i = 0; i < 1500; i++)); do printf ':10%04X00%032X00\n' $((i * 16 % 65536)) "$i"; done
+    intel_hex_data 1500
     echo ':00000001FF'
 } >"$work/large.hex"
 # What the controller must receive: every record but the closing one, each ended by LF.

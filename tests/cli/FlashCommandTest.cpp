@@ -6,6 +6,7 @@
 #include "../../platform/windows/serial_port.h"
 #include "../../state/LoaderState.h"
 #include "simulator/SimulatedController.h"
+#include "support/IntelHex.h"
 #include "support/LoaderTest.h"
 #include "support/PortReleased.h"
 #include "support/TempDir.h"
@@ -110,7 +111,17 @@ TEST_F(FlashCommand, ScanPrintsWhatTheScanFound) {
                "Processor: PIC\nRecords: 2\nBlock copy: {dir}/UPPER.bin\n", 0},
           // A block file shorter than one block holds no record.
           Case{"short.bin", "A\nB\n",
-               "Processor: No processor found in file\nRecords: 4294967295\n", 1}}) {
+               "Processor: No processor found in file\nRecords: 4294967295\n", 1},
+          // What Intel HEX data fills, to compare with a release note; a file cut short
+          // is refused, and its copy written all the same.
+          Case{"image.hex", IntelHexData(4) + ";PIC18F4550\n",
+               "Processor: PIC18F4550\nRecords: 5\nAddresses: 0x00000000 to 0x0000003F\nData "
+               "bytes: 64\nBlock copy: {dir}/image.bin\n",
+               0},
+          Case{"cut.hex", IntelHexData(2).substr(0, 44) + ";PIC18F4550\n",
+               "Processor: PIC18F4550\nRecords: 1\nAddresses: 0x00000000 to 0x0000000F\nData "
+               "bytes: 16\nBlock copy: {dir}/cut.bin\n",
+               1}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.Write(c.name, c.content);
         const Result r = Flash({"scan", file.string()});
@@ -169,6 +180,29 @@ TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
     ASSERT_TRUE(controller.WaitForBytes(12, 2s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A1\nB22\nC333\n");
+}
+
+TEST_F(FlashCommand, ADamagedFileIsRefusedBeforeThePortIsOpened) {
+    SimulatedController controller;
+    std::string content = IntelHexData(3) + ";PIC18F4550\n";
+    content[50] = content[50] == '0' ? '1' : '0'; // a digit of line 2's data
+    const fs::path file = dir.Write("fw.hex", content);
+    const std::string refusal = "qvx-flash: line 2: the checksum does not add up (the file is "
+                                "damaged); the file cannot be sent whole\n";
+    Result r = Flash({"send", "--port", PortOf(controller), file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, refusal);
+    EXPECT_EQ(r.out.find(Complete), std::string::npos);
+    EXPECT_EQ(controller.Opens(), 0);
+    EXPECT_EQ(controller.Received(), "");
+
+    r = Flash({"scan", "--json", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, refusal);
+    EXPECT_NE(r.out.find("\"sendable\": false, \"problems\": [\"line 2: the checksum does not "
+                         "add up (the file is damaged); the file cannot be sent whole\"]}"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(FlashCommand, SendFindsTheControllerAsTheWindowDoes) {
@@ -396,7 +430,15 @@ TEST_F(FlashCommand, ScanJsonAndQuiet) {
     EXPECT_EQ(r.out, "{\"file\": \"" + hex.string() +
                          "\", \"processor\": null, \"records\": 2, "
                          "\"block_copy\": \"" +
-                         copy + "\", \"sendable\": true}\n");
+                         copy +
+                         "\", \"address_first\": null, \"address_last\": null, "
+                         "\"data_bytes\": null, \"sendable\": true, \"problems\": []}\n");
+    const fs::path image = dir.Write("image.hex", IntelHexData(2) + ";PIC18F4550\n");
+    r = Flash({"scan", "--json", image.string()});
+    EXPECT_NE(r.out.find("\"address_first\": 0, \"address_last\": 31, \"data_bytes\": 32, "
+                         "\"sendable\": true"),
+              std::string::npos)
+        << r.out;
 
     const fs::path bin = dir.Write("fw2.bin", std::string(100, 'x'));
     r = Flash({"scan", "--json", bin.string()});

@@ -108,14 +108,16 @@ processes_named() {
     return 0
 }
 
-# A line file of $2 records (each under 100 characters), every record different.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/intel_hex.sh"
+
+# A line file of $2 records to send (each under 100 characters), every record different:
+# Intel HEX data records and, last of them, the end-of-file record; then the processor
+# record, which is not sent.
 make_line_file() {
-    awk -v n="$2" 'BEGIN {
-        for (i = 0; i < n; i++) {
-            line = sprintf(":10%04X00", i % 65536)
-            for (k = 0; k < 16; k++) line = line sprintf("%02X", (i * 7 + k * 13) % 256)
-            print line sprintf("%02X", i % 251)
+    { intel_hex_data $(($2 - 1)); echo ':00000001FF'; echo ';PIC18F4550'; } >"$1"
+}            print line sprintf("%02X", (256 - sum % 256) % 256)
         }
+        print ":00000001FF"
         print ";PIC18F4550"
     }' >"$1"
 }

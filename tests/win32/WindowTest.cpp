@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string Firmware = ";PIC18F4550\n:0400000012345678E4\n:00000001FF\n";
+const std::string Firmware = ";PIC18F4550\n:0400000012345678E8\n:00000001FF\n";
 
 class WindowTest : public ::testing::Test {
 protected:
