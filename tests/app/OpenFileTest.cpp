@@ -3,6 +3,7 @@
 #include "../../firmware/ScanFirmwareFile.h"
 #include "../../platform/services/text.h"
 #include "../../platform/windows/qt/window_handle.h"
+#include "support/IntelHex.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowTestFixture.h"
@@ -244,6 +245,31 @@ TEST_F(OpenFile, AFileThatCannotBeSentWholeIsRefusedEverywhere) {
 
     NextFileChoice(good.wstring());
     Click(IDC_OPEN_FILE);
+    EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
+}
+
+// A damaged line file is refused with the line where its damage is, as qvx-flash says
+// it; the processor it names is still shown, and its block copy written.
+TEST_F(OpenFile, ADamagedFileIsRefusedWithItsLine) {
+    OpenWindow();
+    std::string content = IntelHexData(40, "\r\n") + ";PIC18F4550\r\n";
+    const std::size_t line36 = 35 * 45;
+    content[line36 + 20] = content[line36 + 20] == 'A' ? 'B' : 'A';
+    const fs::path damaged = dir.Write("DAMAGED.HEX", content);
+    NextFileChoice(damaged.wstring());
+    Click(IDC_OPEN_FILE);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0], L"Line 36: the checksum does not add up (the file is damaged).\n"
+                                 L"The file cannot be sent whole. Choose another file.");
+    EXPECT_FALSE(Control(IDC_SEND).IsWindowEnabled());
+    EXPECT_TRUE(Control(IDC_PROCESSOR_TEXT).IsWindowVisible());
+    EXPECT_EQ(Control(IDC_PROCESSOR_TEXT).GetWindowText(), L"PIC18F4550");
+    EXPECT_TRUE(fs::exists(dir.path() / "DAMAGED.bin"));
+
+    const fs::path good = dir.Write("good.hex", IntelHexData(40) + ";PIC18F4550\n");
+    NextFileChoice(good.wstring());
+    Click(IDC_OPEN_FILE);
+    EXPECT_EQ(MessageBoxes().size(), 1u);
     EXPECT_TRUE(Control(IDC_SEND).IsWindowEnabled());
 }
 

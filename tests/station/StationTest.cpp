@@ -12,6 +12,7 @@
 #include "../../station/TransferReport.h"
 #include "simulator/SimulatedController.h"
 #include "support/BusyCores.h"
+#include "support/IntelHex.h"
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
 #include "support/PortReleased.h"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <map>
 #include <regex>
@@ -371,6 +373,11 @@ TEST(Station, RefusesAFileThatCannotBeSentWholeAndABadPortBeforeAnythingStarts) 
                1,
                "line 2 is longer than 99 characters"},
           Case{{"--port", PortOf(controller), dir.Write("empty.hex", "").string()}, 1, "empty"},
+          Case{{"--port", PortOf(controller),
+                dir.Write("cut.hex", IntelHexData(30).substr(0, 30 * 44)).string()},
+               1,
+               "qvx-flash: the file ends at line 30 without an end-of-file record: it was cut "
+               "short (the file is damaged); the file cannot be sent whole\n"},
           Case{{"--port", PortOf(controller), "--port", "../etc/passwd", good},
                2,
                "not a port name"},
@@ -776,6 +783,76 @@ TEST_F(StationOverUsbList, UnitsSharingASerialNumberAreEachProgrammedOnce) {
         }
         // Each row says it once.
         EXPECT_EQ(Count("is not unique"), static_cast<std::size_t>(count));
+    }
+}
+
+// The station reads its file once: a file replaced, and then edited, while units are
+// programmed changes nothing that a unit gets, and every record names the bytes that its
+// unit got. The operator is told once that the file on disk is another now.
+TEST_F(StationOverUsbList, EveryUnitGetsTheBytesReadAtTheStartWhateverHappensToTheFile) {
+    const std::string first = IntelHexData(60) + ";PIC18F4550\n";
+    const std::string wire = first.substr(0, first.size() - std::string(";PIC18F4550\n").size());
+    const fs::path file = dir.Write("fw.hex", first);
+    const std::string sha256 = *Sha256OfFile(WidenAnsi(file.string()));
+    const fs::path log = dir.path() / "station.jsonl";
+    std::vector<std::unique_ptr<SimulatedController>> controllers;
+    std::vector<UsbDeviceRecord> present;
+    const auto plugIn = [&](int unit) {
+        controllers.push_back(std::make_unique<SimulatedController>());
+        present.push_back(Controller(*controllers.back(), L"UNIT" + std::to_wstring(unit),
+                                     L"3-" + std::to_wstring(unit)));
+        devices->SetDevices(present);
+    };
+    // The station keeps its copy under the temporary folder: here, one of the test's own.
+    const fs::path temporary = dir.path() / "tmp";
+    fs::create_directory(temporary);
+    const std::string previousTmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    plugIn(1);
+    std::future<int> station = Start({"--count", "3", "--log", log.string(), file.string()});
+    ASSERT_TRUE(WaitForEvent("UNIT1: programming"));
+    // A folder for this user alone, holding a copy that nobody may change.
+    const std::vector<fs::directory_entry> copies{fs::directory_iterator(temporary), {}};
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].path().filename().string().rfind("qvx-station-", 0), 0u);
+    EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(copies[0].path() / "fw.hex").permissions(), fs::perms::owner_read);
+    EXPECT_EQ(ReadBytes(copies[0].path() / "fw.hex"), first);
+    // A build server copies the next release into its place...
+    fs::rename(dir.Write("next.hex", IntelHexData(20) + ";PIC18F4550\n"), file);
+    ASSERT_TRUE(WaitForEvent("The firmware file has changed on disk"));
+    plugIn(2);
+    ASSERT_TRUE(WaitForEvent("UNIT2: programming"));
+    // ...and a technician saves over it.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << IntelHexData(1) << ";PIC16F877\n";
+    plugIn(3);
+    ASSERT_EQ(station.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(station.get(), 0);
+
+    for (const auto& controller : controllers) {
+        SCOPED_TRACE(PortOf(*controller));
+        ASSERT_TRUE(AllRead(*controller));
+        EXPECT_TRUE(controller->Received() == wire);
+    }
+    const std::vector<std::string> lines = Lines(ReadBytes(log));
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+        auto fields = ParseFlatJson(line);
+        EXPECT_EQ(fields["result"], "complete");
+        EXPECT_EQ(fields["sha256"], sha256);
+        EXPECT_EQ(fields["file"], file.string());
+    }
+    EXPECT_EQ(Count("The firmware file has changed on disk since the station read it. Every unit "
+                    "still gets the file as it was read (SHA-256 " +
+                    sha256.substr(0, 8) +
+                    "...): to send the new file, stop the station and start it again."),
+              1u);
+    // The station's own copy goes with it.
+    EXPECT_TRUE(fs::is_empty(temporary));
+    if (previousTmpdir.empty()) {
+        ::unsetenv("TMPDIR");
+    } else {
+        ::setenv("TMPDIR", previousTmpdir.c_str(), 1);
     }
 }
 
