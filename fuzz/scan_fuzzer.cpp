@@ -1,12 +1,14 @@
 // Fuzzes the firmware scan: each input is a line file (scanned with its block copy) or
 // a block file, and every result is checked against the format's rules, computed here
 // independently: the count, the processor text, the copy's bytes, the old copy kept
-// when a file cannot be copied whole, and no temporary left in the folder.
+// when a file cannot be copied whole, no temporary left in the folder, and the record
+// where the Intel HEX check finds the file damaged.
 #include "../firmware/FirmwareRecords.h"
 #include "../firmware/ScanFirmwareFile.h"
 #include "../platform/services/text.h"
 #include "../state/LoaderState.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +30,7 @@ struct Expected {
     std::optional<std::string> processor;
     bool whole = true;
     std::string copy;
+    std::vector<std::string> checked; // every record the Intel HEX check reads, in order
 };
 
 bool StartsWithPic(const std::string& text) {
@@ -52,6 +56,7 @@ Expected LineFileRules(const std::string& data) {
         buffer[line.size()] = '\0';
         e.copy += buffer;
         ++e.records;
+        e.checked.push_back(line.substr(0, line.find('\0')));
         const std::string text = line.substr(0, line.find('\0'));
         if (StartsWithPic(text)) {
             e.processor = text;
@@ -64,15 +69,67 @@ Expected LineFileRules(const std::string& data) {
 Expected BlockFileRules(const std::string& data) {
     Expected e;
     for (std::size_t pos = 0; pos + BlockRecordBytes <= data.size(); pos += BlockRecordBytes) {
-        ++e.records;
         const std::string block = data.substr(pos, BlockRecordBytes);
         const std::string text = block.substr(0, block.find('\0'));
+        e.checked.push_back(text);
+        if (e.processor) {
+            continue; // the count ends at the first processor block; the check reads on
+        }
+        ++e.records;
         if (StartsWithPic(text)) {
             e.processor = text;
-            break;
         }
     }
     return e;
+}
+
+// Whether `text`, which begins with ':', is a whole Intel HEX record; `end` is set when
+// it is an end-of-file record.
+bool WholeHexRecord(std::string text, bool& end) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    if (text.size() % 2 == 0) {
+        return false; // ':' and an odd number of digits
+    }
+    std::vector<unsigned> bytes;
+    for (std::size_t at = 1; at < text.size(); at += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[at])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[at + 1]))) {
+            return false;
+        }
+        bytes.push_back(static_cast<unsigned>(std::stoul(text.substr(at, 2), nullptr, 16)));
+    }
+    if (bytes.size() < 5 || bytes[0] + 5 != bytes.size() || bytes[3] > 5) {
+        return false;
+    }
+    unsigned sum = 0;
+    for (const unsigned byte : bytes) {
+        sum += byte;
+    }
+    end = end || bytes[3] == 1;
+    return sum % 256 == 0;
+}
+
+// The number of the first damaged record, counted from 1; 0 when there is none. A file
+// that begins with a byte-order mark and holds ':' records is damaged at its first.
+std::uint64_t FirstDamagedRecord(const std::vector<std::string>& records, bool& holdsHex,
+                                 bool& end) {
+    const bool mark = !records.empty() && records[0].rfind("\xEF\xBB\xBF", 0) == 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string text = i == 0 && mark ? records[0].substr(3) : records[i];
+        if (text.empty() || text[0] != ':') {
+            continue;
+        }
+        if (mark) {
+            return 1;
+        }
+        holdsHex = true;
+        if (!WholeHexRecord(text, end)) {
+            return i + 1;
+        }
+    }
+    return 0;
 }
 
 std::wstring Trimmed(const std::wstring& text) {
@@ -147,7 +204,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                            : L"No processor found in file"),
           "the processor text");
     Check(report.readError == 0 && !report.tooManyRecords, "a readable file reads whole");
-    Check(loaderState.FileCannotBeSentWhole == !expected.whole, "whether it can be sent whole");
+    bool holdsHex = false;
+    bool endRecord = false;
+    const std::uint64_t damaged = FirstDamagedRecord(expected.checked, holdsHex, endRecord);
+    const bool cutShort = expected.whole && damaged == 0 && holdsHex && !endRecord;
+    if (damaged != 0) {
+        const std::wstring where =
+            (lineFile ? L"line " : L"record ") + std::to_wstring(damaged) + L": ";
+        Check(report.damage.rfind(where, 0) == 0, "the first damaged record is named");
+    } else if (cutShort) {
+        Check(report.damage.find(L"without an end-of-file record") != std::wstring::npos,
+              "a file without its end record was cut short");
+    } else {
+        Check(report.damage.empty(), "whole records are not called damaged");
+    }
+    Check(loaderState.FileCannotBeSentWhole == (!expected.whole || !report.damage.empty()),
+          "whether it can be sent whole");
     Check((report.tooLongLine != 0) == !expected.whole, "a too long line is reported");
     if (lineFile) {
         Check(report.blockCopyWritten == expected.whole, "a copy only from a whole file");

@@ -67,6 +67,12 @@ TEST(StationHeader, ShowsTheFileItsProcessorRecordsAndDigestWhateverItsFolder) {
         EXPECT_EQ(header.firmware.scan.path, header.path);
         EXPECT_EQ(header.firmware.sha256, ContentSha256);
         EXPECT_TRUE(fs::exists(file.parent_path() / (file.stem().string() + ".bin")));
+        // Its transfers send the station's own copy of the bytes read, under the file's
+        // own name, so that its kind and its messages are the file's.
+        const fs::path copy = FileSystemName(header.firmware.SendPath());
+        EXPECT_NE(copy, file);
+        EXPECT_EQ(copy.filename(), file.filename());
+        EXPECT_EQ(ReadBytes(copy), Content);
     }
 }
 
@@ -84,6 +90,9 @@ TEST(StationHeader, AFileThatCannotBeSentWholeIsRefusedWithTheReasonQvxFlashGive
              Case{dir.Write("long.hex", "A\n" + std::string(120, 'L') + "\n").string(),
                   L"line 2 is longer than 99 characters; the file cannot be sent whole"},
              Case{dir.Write("short.bin", "fewer than a block").string(), L"holds no records"},
+             Case{dir.Write("damaged.hex", ";PIC18F4550\n:00000001FE\n").string(),
+                  L"line 2: the checksum does not add up (the file is damaged); the file "
+                  L"cannot be sent whole"},
          }) {
         SCOPED_TRACE(c.file);
         ResetLoaderState();
