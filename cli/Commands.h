@@ -26,9 +26,11 @@ void TellProblems(const std::vector<std::wstring>& problems, std::FILE* err);
 
 // Scans FILE and sends it to the controller at `port` (discovery when empty), showing
 // the progress line on `err` unless `showProgress` is false. With `report`, for the
-// station: no block copy; what happens goes to `report` as the station reads it.
+// station: no block copy; what happens goes to `report` as the station reads it, and
+// FILE, the station's own copy, is named `shownAs` when a stall is told.
 int SendCommand(const std::string& file, const std::string& port, std::FILE* out, std::FILE* err,
-                bool showProgress = true, std::FILE* report = nullptr);
+                bool showProgress = true, std::FILE* report = nullptr,
+                const std::wstring& shownAs = {});
 
 struct StationOptions;
 namespace CLI {

@@ -43,6 +43,7 @@ struct Choices {
     bool stationReport = false; // how the station runs each of its transfers
     std::string unitUsbPort;    // the station's transfer: where its unit was seen
     std::string unitSerialNumber;
+    std::string shownFile; // the station's transfer: the file its copy was read from
     StationOptions stationOptions;
 };
 
@@ -87,6 +88,7 @@ CLI::App* AddSendCommand(CLI::App& app, Choices& choices) {
     send->add_flag("--station-report", choices.stationReport)->group("");
     send->add_option("--usb-port", choices.unitUsbPort)->group("");
     send->add_option("--serial-number", choices.unitSerialNumber)->group("");
+    send->add_option("--file-name", choices.shownFile)->group("");
     return send;
 }
 
@@ -151,7 +153,8 @@ int RunStationTransfer(const Choices& choices, std::FILE* out, std::FILE* err) {
     if (discard == nullptr) {
         return 1;
     }
-    const int status = SendCommand(choices.sendFile, choices.port, discard, err, false, out);
+    const int status = SendCommand(choices.sendFile, choices.port, discard, err, false, out,
+                                   ArgumentText(choices.shownFile));
     std::fclose(discard);
     return status;
 }

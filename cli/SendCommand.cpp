@@ -76,10 +76,11 @@ TransferEnd RunTransfer(std::FILE* err, bool showProgress, std::FILE* report) {
 }
 
 // Tells how the transfer ended, and returns the exit status.
-int TellTransferEnd(const TransferEnd& end, std::FILE* out, std::FILE* err, std::FILE* report) {
+int TellTransferEnd(const TransferEnd& end, std::FILE* out, std::FILE* err, std::FILE* report,
+                    const std::wstring& shownAs) {
     const std::uint32_t linesSent = end.watched.linesSent;
     if (end.watched.end == WatchEnd::Stalled) {
-        Print(err, StallMessage(linesSent, loaderState.FirmwarePath));
+        Print(err, StallMessage(linesSent, shownAs.empty() ? loaderState.FirmwarePath : shownAs));
     }
     if (end.stoppedBy != 0) {
         std::fprintf(err, "qvx-flash: stopped by %s after %u records\n",
@@ -103,7 +104,7 @@ int TellTransferEnd(const TransferEnd& end, std::FILE* out, std::FILE* err, std:
 } // namespace
 
 int SendCommand(const std::string& file, const std::string& portOption, std::FILE* out,
-                std::FILE* err, bool showProgress, std::FILE* report) {
+                std::FILE* err, bool showProgress, std::FILE* report, const std::wstring& shownAs) {
     if (const std::wstring problem = FirmwareFileProblem(file); !problem.empty()) {
         Print(err, L"qvx-flash: " + problem);
         return 1;
@@ -118,5 +119,5 @@ int SendCommand(const std::string& file, const std::string& portOption, std::FIL
     if (report != nullptr) {
         ReportTotal(report, loaderState.TotalRecords.load());
     }
-    return TellTransferEnd(RunTransfer(err, showProgress, report), out, err, report);
+    return TellTransferEnd(RunTransfer(err, showProgress, report), out, err, report, shownAs);
 }

@@ -72,10 +72,16 @@ void Station::StartTransfer(const PresentController& controller) {
     status.serialNotUnique = book.SerialNotUnique(controller.serialNumber);
     status.total = setup.totalRecords;
     book.Started(controller, transfers.size());
-    const std::wstring& file = setup.firmwareCopy ? setup.firmwareCopy->Path() : setup.firmwarePath;
-    transfers.push_back({std::make_unique<StationTransfer>(setup.program, file, status,
-                                                           UnitArguments(controller), wake),
-                         controller});
+    std::vector<std::wstring> arguments = UnitArguments(controller);
+    std::wstring file = setup.firmwarePath;
+    if (setup.firmwareCopy) {
+        // The copy is what it sends; what it tells the operator names the file.
+        file = setup.firmwareCopy->Path();
+        arguments.push_back(L"--file-name=" + setup.firmwarePath);
+    }
+    transfers.push_back(
+        {std::make_unique<StationTransfer>(setup.program, file, status, arguments, wake),
+         controller});
 }
 
 void Station::Step() {

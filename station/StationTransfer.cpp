@@ -132,8 +132,7 @@ struct StationTransfer::Shared {
 };
 
 StationTransfer::StationTransfer(const std::wstring& program, const std::wstring& file,
-                                 TransferStatus status,
-                                 const std::vector<std::wstring>& unitArguments,
+                                 TransferStatus status, const std::vector<std::wstring>& options,
                                  std::shared_ptr<StationWake> wake)
     : shared(std::make_shared<Shared>()) {
     shared->wake = std::move(wake);
@@ -142,7 +141,7 @@ StationTransfer::StationTransfer(const std::wstring& program, const std::wstring
     shared->view.started = std::chrono::system_clock::now();
     std::vector<std::wstring> arguments = {L"qvx-flash", L"send", L"--station-report", L"--port",
                                            WidenAnsi(shared->view.port)};
-    arguments.insert(arguments.end(), unitArguments.begin(), unitArguments.end());
+    arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(file);
     std::string problem;
     shared->child = StartChildProcess(program, arguments, problem);

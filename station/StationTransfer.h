@@ -30,11 +30,11 @@ class StationTransfer {
 public:
     // Starts `program` to send `file` to the port of `status`, which names the unit;
     // a transfer that cannot be started has ended at once as failed, saying why.
-    // `unitArguments` name the unit as the USB device list showed it at the port, for
-    // the transfer to check that the port is still that unit's; empty for a fixture.
+    // `options` go before the file: those that name the unit as the USB device list
+    // showed it at the port, for the transfer to check that the port is still that
+    // unit's (none for a fixture), and the name of the file that `file` is a copy of.
     StationTransfer(const std::wstring& program, const std::wstring& file, TransferStatus status,
-                    const std::vector<std::wstring>& unitArguments,
-                    std::shared_ptr<StationWake> wake);
+                    const std::vector<std::wstring>& options, std::shared_ptr<StationWake> wake);
     ~StationTransfer();
     StationTransfer(const StationTransfer&) = delete;
     StationTransfer& operator=(const StationTransfer&) = delete;
