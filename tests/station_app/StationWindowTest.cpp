@@ -240,6 +240,26 @@ TEST_F(StationWindow, AFileChosenInTheDialogIsSentWhateverItsNames) {
     fs::current_path(before);
 }
 
+// The file on disk is replaced while the station runs: the header says so, and a unit
+// plugged in afterwards gets what the station read at its start.
+TEST_F(StationWindow, AFileChangedOnDiskIsToldInTheHeaderAndUnitsGetWhatWasRead) {
+    SimulatedController first, second;
+    devices->SetDevices({UsbControllerRecord(first, L"QVX-1", L"1-1")});
+    Open();
+    ASSERT_TRUE(ShowsStates({TileState::Passed}));
+    fs::rename(dir.Write("next.hex", NumberedRecords(10) + "changed\n"), firmware);
+    EXPECT_TRUE(Shows([&] {
+        return Text(IDC_STATION_FILE) == L"fw.hex   PIC18F4550   40 records  -- changed on disk: "
+                                         L"units still get the file as it was read";
+    }));
+    devices->SetDevices({UsbControllerRecord(first, L"QVX-1", L"1-1"),
+                         UsbControllerRecord(second, L"QVX-2", L"1-2")});
+    ASSERT_TRUE(ShowsStates({TileState::Passed, TileState::Passed}));
+    EXPECT_TRUE(WaitUntil([&] { return second.Received() == wire; }));
+    SetMessageBoxHandler([](const std::wstring&) { return IDYES; });
+    window->SendMessageW(WM_CLOSE);
+}
+
 TEST_F(StationWindow, AFileThatCannotBeSentWholeIsRefusedBeforeAnythingStarts) {
     firmware = dir.Write("MAIN.HEX", "A\n" + std::string(120, 'B') + "\n");
     SimulatedController unit;
