@@ -338,11 +338,11 @@ head -n -1 "$work/fixtures/lf.hex" >"$work/lf.expected"
 scanned() { # NAME: scanned whole, its block copy beside it as the Linux build writes it
     local copy=${1%.*}.bin
     [[ $(cat "$work/name.status") == 0 &&
-        $(tr -d '\r' <"$work/name.out") == "Processor: PIC18F4550"$'\n'"Records: 2"$'\n'"Block copy: $copy" ]] &&
+        $(tr -d '\r' <"$work/name.out") == "Processor: PIC18F4550"$'\n'"Records: 2"$'\n'"Addresses: 0x00000000 to 0x0000000F"$'\n'"Data bytes: 16"$'\n'"Block copy: $copy" ]] &&
         cmp -s "$(unix_name "$copy")" "$work/reference/lf.bin"
 }
 scanned_as_json() { # NAME
-    [[ $(tr -d '\r' <"$work/name.out") == "{\"file\": $(json_text "$1"), \"processor\": \"PIC18F4550\", \"records\": 2, \"block_copy\": $(json_text "${1%.*}.bin"), \"sendable\": true}" ]]
+    [[ $(tr -d '\r' <"$work/name.out") == "{\"file\": $(json_text "$1"), \"processor\": \"PIC18F4550\", \"records\": 2, \"block_copy\": $(json_text "${1%.*}.bin"), \"address_first\": 0, \"address_last\": 15, \"data_bytes\": 16, \"sendable\": true, \"problems\": []}" ]]
 }
 sent_exactly() {
     [[ $(cat "$work/send.status") == 0 ]] && cmp -s "$work/lf.expected" "$work/received"
