@@ -1,11 +1,14 @@
 #include "../../cli/FlashCommand.h"
 #include "../../cli/ProgressLine.h"
+#include "../../platform/services/json.h"
 #include "../../platform/services/stall_clock.h"
+#include "../../platform/services/text.h"
 #include "../../platform/windows/linux/simulated_usb_devices.h"
 #include "../../platform/windows/linux/sysfs_usb_devices.h"
 #include "../../platform/windows/serial_port.h"
 #include "../../state/LoaderState.h"
 #include "simulator/SimulatedController.h"
+#include "support/HostileTexts.h"
 #include "support/LoaderTest.h"
 #include "support/PortReleased.h"
 #include "support/TempDir.h"
@@ -358,7 +361,7 @@ TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
     r = Flash({"list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Port: ttyACM7\nController: found\nSerial ports: 1\n"
-                     "  ttyACM7: QVX Bootloader  <- controller\n");
+                     "  ttyACM7: QVX Bootloader  USB port 1-2  <- controller\n");
 }
 
 // After the two lines that scripts read, every serial port of a USB device, the
@@ -378,8 +381,9 @@ TEST_F(FlashCommand, ListShowsEverySerialPortAndJsonTheSameFacts) {
     EXPECT_EQ(r.out,
               "{\"port\": \"ttyACM3\", \"controller_found\": true, \"serial_ports\": ["
               "{\"port\": \"ttyUSB0\", \"product\": \"FT232R \\\"USB\\\" UART\", "
-              "\"controller\": false}, "
-              "{\"port\": \"ttyACM3\", \"product\": \"QVX Bootloader\", \"controller\": true}]}\n");
+              "\"controller\": false, \"serial_number\": null, \"usb_port\": null}, "
+              "{\"port\": \"ttyACM3\", \"product\": \"QVX Bootloader\", \"controller\": true, "
+              "\"serial_number\": null, \"usb_port\": null}]}\n");
 
     devices->SetDevices({});
     r = Flash({"list", "--json"});
@@ -697,5 +701,34 @@ TEST(ProgressLine, FitsTheTerminalAndNeverShowsNotANumber) {
         EXPECT_EQ(line.find("nan"), std::string::npos);
         EXPECT_EQ(line.find("inf"), std::string::npos);
         EXPECT_EQ(line.rfind("Line #: " + std::to_string(c.sent), 0), 0u);
+    }
+}
+
+// A device's product, serial number and USB port path are its own words: each row shows
+// them escaped, on its one line; --json keeps them exactly.
+TEST_F(FlashCommand, ListShowsEachDevicesWordsEscapedOnItsRowAndJsonKeepsThemExactly) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        devices->SetDevices({{hostile.text, L"USB Serial Device (ttyACM3)",
+                              L"USB\\VID_1D6B&PID_0104\\" + hostile.text, hostile.text}});
+        Result r = Flash({"list"});
+        EXPECT_EQ(r.status, 1);
+        const std::string shown = NarrowForLocale(hostile.shown);
+        EXPECT_EQ(r.out, "Port: Could not locate a Velkar controller. Please connect one and try "
+                         "again.\nController: not found\nSerial ports: 1\n  ttyACM3: " +
+                             shown + "  serial " + shown + "  USB port " + shown + "\n");
+        EXPECT_EQ(
+            std::count_if(r.out.begin(), r.out.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+            0);
+
+        r = Flash({"list", "--json"});
+        const std::string kept = JsonQuoted(hostile.Kept());
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1); // one line
+        EXPECT_NE(r.out.find("{\"port\": \"ttyACM3\", \"product\": " + kept +
+                             ", \"controller\": false, \"serial_number\": " + kept +
+                             ", \"usb_port\": " + kept + "}"),
+                  std::string::npos)
+            << r.out;
     }
 }
