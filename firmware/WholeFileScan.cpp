@@ -1,5 +1,6 @@
 #include "WholeFileScan.h"
 
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/path_name.h"
 #include "../platform/services/text.h"
 #include "../state/LoaderState.h"
@@ -14,7 +15,7 @@ namespace {
 // Why the file cannot be sent whole, in the terminal's words; empty when it can.
 std::wstring UnsendableReason(const std::string& file, const ScanReport& report) {
     if (report.readError != 0) {
-        return ArgumentText(file) + L": cannot be read (" +
+        return EscapeControls(ArgumentText(file)) + L": cannot be read (" +
                WidenAnsi(std::strerror(report.readError)) + L")";
     }
     wchar_t reason[MessageBufferLength] = {};

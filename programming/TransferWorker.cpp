@@ -1,6 +1,7 @@
 #include "TransferWorker.h"
 
 #include "../firmware/FirmwareRecords.h"
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/text.h"
 #include "../platform/windows/debug_output.h"
 #include "../state/LoaderState.h"
@@ -161,7 +162,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
         } catch (const std::exception&) {
             failure = Message(L"Exception %d\non Line: %d from file: %s.",
                               static_cast<int>(GetLastError()), static_cast<int>(sent),
-                              firmwarePath.c_str());
+                              EscapeControls(firmwarePath).c_str());
             failed = true;
         }
         if (failed) {
@@ -194,7 +195,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
     const int readError = source.ReadError();
     if (readError != 0 && !failed && shared.Current()) {
         failure = Message(L"Error: %d (%hs)\nTrying to read the firmware file: %s", readError,
-                          std::strerror(readError), firmwarePath.c_str());
+                          std::strerror(readError), EscapeControls(firmwarePath).c_str());
         failed = true;
     }
     // Sent means: stopped by the count, every write done, at least one record. A file

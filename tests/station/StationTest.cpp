@@ -3,15 +3,18 @@
 #include "../../cli/FlashCommand.h"
 #include "../../cli/StationTable.h"
 #include "../../discovery/UsbSerialPorts.h"
+#include "../../platform/services/escaped_text.h"
 #include "../../platform/services/sha256.h"
 #include "../../platform/services/text.h"
 #include "../../platform/windows/linux/simulated_usb_devices.h"
 #include "../../platform/windows/serial_port.h"
 #include "../../station/StationLog.h"
+#include "../../station/StationLogReader.h"
 #include "../../station/StationUnits.h"
 #include "../../station/TransferReport.h"
 #include "simulator/SimulatedController.h"
 #include "support/BusyCores.h"
+#include "support/HostileTexts.h"
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
 #include "support/PortReleased.h"
@@ -779,6 +782,84 @@ TEST_F(StationOverUsbList, UnitsSharingASerialNumberAreEachProgrammedOnce) {
     }
 }
 
+// Units whose serial numbers hold terminal commands, line feeds, quotes or the longest
+// text a device may report: each transfer is told its unit's serial number exactly, each
+// is programmed, the event lines show the numbers escaped and the log keeps them exactly.
+TEST_F(StationOverUsbList, ADevicesWordsReachItsTransferExactlyAndTheOperatorOnlyAsText) {
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", NumberedRecords(20, &wire));
+    const fs::path log = dir.path() / "log.jsonl";
+    const fs::path calls = dir.path() / "calls";
+    fs::create_directory(calls);
+    // qvx-flash as the station runs it, each call's arguments noted first, NUL-ended.
+    const fs::path program =
+        dir.Write("noting-qvx-flash", "#!/bin/sh\nprintf '%s\\0' \"$@\" >'" + calls.string() +
+                                          "'/$$\nexec '" + QVX_FLASH_BINARY + "' \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    SetStationProgramForTesting(program.string());
+    std::vector<HostileText> serials;
+    // A serial number reaches the station as UTF-8 on this side: no unpaired surrogate.
+    for (const HostileText& hostile : HostileTexts()) {
+        if (hostile.Kept() == hostile.text) {
+            serials.push_back(hostile);
+        }
+    }
+    std::vector<std::unique_ptr<SimulatedController>> controllers;
+    std::vector<UsbDeviceRecord> records;
+    for (const HostileText& hostile : serials) {
+        controllers.push_back(std::make_unique<SimulatedController>());
+        records.push_back(Controller(*controllers.back(), hostile.text,
+                                     L"1-" + std::to_wstring(controllers.size())));
+    }
+    devices->SetDevices(records);
+    std::future<int> station =
+        Start({"--count", std::to_string(serials.size()), "--log", log.string(), file.string()});
+    ASSERT_EQ(station.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(station.get(), 0) << eventText;
+
+    std::set<std::string> told;
+    for (const fs::directory_entry& call : fs::directory_iterator(calls)) {
+        const std::string arguments = ReadBytes(call.path());
+        for (std::size_t start = 0, end; (end = arguments.find('\0', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string argument = arguments.substr(start, end - start);
+            if (argument.rfind("--serial-number=", 0) == 0) {
+                told.insert(argument.substr(16));
+            }
+        }
+    }
+    std::set<std::string> expected;
+    for (const HostileText& hostile : serials) {
+        expected.insert(FileSystemName(hostile.text));
+    }
+    EXPECT_EQ(told, expected);
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count_if(eventText.begin(), eventText.end(),
+                            [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+              0);
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+        SCOPED_TRACE(serials[i].name);
+        EXPECT_NE(eventText.find(PortOf(*controllers[i]) + " " + NarrowForLocale(serials[i].shown) +
+                                 ": complete"),
+                  std::string::npos)
+            << eventText;
+        ASSERT_TRUE(AllRead(*controllers[i]));
+        EXPECT_TRUE(controllers[i]->Received() == wire);
+    }
+    std::set<std::wstring> logged;
+    const StationLogContents read = ReadStationLog(WidenAnsi(log.string()));
+    EXPECT_EQ(read.skipped, 0u);
+    for (const StationLogRecord& record : read.records) {
+        logged.insert(record.unit);
+    }
+    std::set<std::wstring> exact;
+    for (const HostileText& hostile : serials) {
+        exact.insert(hostile.text);
+    }
+    EXPECT_EQ(logged, exact);
+}
+
 TEST_F(StationOverUsbList, ASecondUnitWithTheSerialNumberOfOneBeingProgrammedIsProgrammedToo) {
     std::string wire;
     const fs::path file = dir.Write("fw.hex", NumberedRecords(100, &wire));
@@ -946,6 +1027,59 @@ TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
               std::string::npos);
 }
 
+// A unit's and a port's names are the device's words: on a terminal and piped alike
+// each row and event line shows them escaped, on its one line; the table's own cursor
+// movements are the only control sequences written.
+TEST(StationTable, ADevicesWordsAreShownEscapedAndNeverActedOn) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        TransferStatus row;
+        row.port = NarrowForLocale(hostile.text);
+        row.unit = hostile.text;
+        row.usbPort = hostile.text;
+        row.total = 10;
+        row.state = TransferStatus::State::Failed;
+        // Its lines as the transfer printed them, the device's words escaped there; a
+        // control character that came through all the same is escaped here.
+        row.message = L"Could not open " + hostile.shown + L"\x1b[2J\nError: 2";
+        TransferStatus twin = row;
+        twin.state = TransferStatus::State::Programming;
+        twin.serialNotUnique = true;
+        const std::string shown = NarrowForLocale(hostile.shown);
+        // A port's name is bytes: a character with no bytes there is named by '?'.
+        const std::string port = NarrowForLocale(EscapeControls(WidenAnsi(row.port)));
+        for (const bool terminal : {true, false}) {
+            SCOPED_TRACE(terminal);
+            char* text = nullptr;
+            std::size_t size = 0;
+            std::FILE* stream = open_memstream(&text, &size);
+            StationTable table(stream, terminal, 1000);
+            table.Show({twin, row});
+            table.Finish({twin, row});
+            std::fclose(stream);
+            std::string screen(text, size);
+            std::free(text);
+            // Take away the table's own sequences: no control character is left but the
+            // line feeds, one a row.
+            for (const std::string own : {"\033[3F", "\033[K"}) {
+                for (std::size_t at; (at = screen.find(own)) != std::string::npos;) {
+                    screen.erase(at, own.size());
+                }
+            }
+            EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
+                                    [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }),
+                      std::count(screen.begin(), screen.end(), '\n'));
+            EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), terminal ? 4 : 2);
+            EXPECT_NE(screen.find(port + " " + shown + ": " +
+                                  (terminal ? "Could not open " + shown + "\\x1b[2J / Error: 2\n"
+                                            : "failed at record 0 of 10: Could not open " + shown +
+                                                  "\\x1b[2J / Error: 2\n")),
+                      std::string::npos)
+                << screen;
+        }
+    }
+}
+
 TEST(Sha256, KnownDigestsOfFilesAndNoneOfAFileThatCannotBeRead) {
     TempDir dir;
     struct Case {
@@ -1004,6 +1138,11 @@ TEST(UsbSerialPorts, EachHasItsSerialNumberAndItsUsbPortPathApart) {
                   L""},
              Case{"NeitherReadable", {L"QVX A", friendly, id + L"6&2a7b", std::nullopt}, L"", L""},
              Case{"NotUnderAnyFolder", {L"QVX A", friendly, L"QVX-0001", L"1-2"}, L"", L"1-2"},
+             // The device chose its serial number: a backslash in it is part of it.
+             Case{"BackslashesInTheSerialNumber",
+                  {L"QVX A", friendly, id + L"QVX\\00\\1\\", L"1-2"},
+                  L"QVX\\00\\1\\",
+                  L"1-2"},
          }) {
         SCOPED_TRACE(c.name);
         devices->SetDevices({c.device});
