@@ -704,6 +704,23 @@ TEST(ProgressLine, FitsTheTerminalAndNeverShowsNotANumber) {
     }
 }
 
+// A row with a unit's long name is cut to the terminal's width between characters, never
+// inside one.
+TEST(FitToTerminal, CutsBetweenCharactersOnly) {
+    const std::string han = "\xe6\xbc\xa2"; // U+6F22, three bytes
+    const std::string line = "a" + han + han + "b";
+    for (const auto& [columns, fitted] :
+         std::vector<std::pair<int, std::string>>{{3, "a"},
+                                                  {4, "a"},
+                                                  {5, "a" + han},
+                                                  {6, "a" + han},
+                                                  {7, "a" + han},
+                                                  {8, "a" + han + han},
+                                                  {9, "a" + han + han + "b"}}) {
+        EXPECT_EQ(FitToTerminal(line, columns), fitted) << columns;
+    }
+}
+
 // A device's product, serial number and USB port path are its own words: each row shows
 // them escaped, on its one line; --json keeps them exactly.
 TEST_F(FlashCommand, ListShowsEachDevicesWordsEscapedOnItsRowAndJsonKeepsThemExactly) {
