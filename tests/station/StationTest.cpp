@@ -1226,6 +1226,9 @@ TEST(TransferReport, ReadsWhatATransferWritesAndNothingElse) {
              Case{"end complete 600\r", K::End, 600, TransferResult::Complete},
              Case{"end done 600", K::Unknown, 0, TransferResult::Failed},
              Case{"progress -1", K::Unknown, 0, TransferResult::Failed},
+             // Only what a transfer writes: no leading zero, one space.
+             Case{"progress 012", K::Unknown, 0, TransferResult::Failed},
+             Case{"total  5", K::Unknown, 0, TransferResult::Failed},
              Case{"progress 99999999999", K::Unknown, 0, TransferResult::Failed},
              Case{"progress", K::Unknown, 0, TransferResult::Failed},
              Case{"Line #: 5", K::Unknown, 0, TransferResult::Failed},
