@@ -31,8 +31,10 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -429,8 +431,9 @@ protected:
         SetStationProgramForTesting("");
         UseUsbDeviceSource(nullptr);
     }
-    std::future<int> Start(std::vector<std::string> args) {
-        return std::async(std::launch::async, [this, args] {
+    // The station's table goes to `err` when given, else to the events' pipe.
+    std::future<int> Start(std::vector<std::string> args, std::FILE* err = nullptr) {
+        return std::async(std::launch::async, [this, args, err] {
             std::vector<const char*> argv{"qvx-flash", "station"};
             for (const std::string& a : args) {
                 argv.push_back(a.c_str());
@@ -438,8 +441,8 @@ protected:
             char* outText = nullptr;
             std::size_t outSize = 0;
             std::FILE* out = open_memstream(&outText, &outSize);
-            const int status =
-                RunFlashCommand(static_cast<int>(argv.size()), argv.data(), out, events);
+            const int status = RunFlashCommand(static_cast<int>(argv.size()), argv.data(), out,
+                                               err != nullptr ? err : events);
             std::fclose(out);
             summary = std::string(outText, outSize);
             std::free(outText);
@@ -782,15 +785,67 @@ TEST_F(StationOverUsbList, UnitsSharingASerialNumberAreEachProgrammedOnce) {
     }
 }
 
+namespace {
+
+// A pseudo-terminal 1000 columns wide whose far side is read as it comes: what a program
+// shows on a terminal, as the terminal receives it.
+class TerminalScreen {
+public:
+    TerminalScreen() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            return;
+        }
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw); // bytes as they are written: no CR added to a line feed
+        ::tcsetattr(slave, TCSANOW, &raw);
+        const winsize size{24, 1000, 0, 0};
+        ::ioctl(slave, TIOCSWINSZ, &size);
+        stream = ::fdopen(slave, "w");
+        reader = std::thread([this] {
+            char chunk[4096];
+            for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;) {
+                received.append(chunk, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~TerminalScreen() { Received(); }
+    std::FILE* Stream() const { return stream; }
+    // Everything it was sent, once the program's side is closed.
+    const std::string& Received() {
+        if (stream != nullptr) {
+            std::fclose(stream);
+            stream = nullptr;
+            reader.join();
+            ::close(master);
+        }
+        return received;
+    }
+
+private:
+    int master = -1;
+    std::FILE* stream = nullptr;
+    std::thread reader;
+    std::string received;
+};
+
+// `text` without the table's own control sequences: erasing a line, going up N lines.
+std::string WithoutTableSequences(const std::string& text) {
+    return std::regex_replace(text, std::regex("\x1b\\[(K|[0-9]+F)"), "");
+}
+
+} // namespace
+
 // Units whose serial numbers hold terminal commands, line feeds, quotes or the longest
 // text a device may report: each transfer is told its unit's serial number exactly, each
-// is programmed, the event lines show the numbers escaped and the log keeps them exactly.
+// is programmed, the table on a terminal and the event lines piped show the numbers
+// escaped, never a control character of theirs, and the log keeps them exactly.
 TEST_F(StationOverUsbList, ADevicesWordsReachItsTransferExactlyAndTheOperatorOnlyAsText) {
     std::string wire;
     const fs::path file = dir.Write("fw.hex", NumberedRecords(20, &wire));
-    const fs::path log = dir.path() / "log.jsonl";
     const fs::path calls = dir.path() / "calls";
-    fs::create_directory(calls);
     // qvx-flash as the station runs it, each call's arguments noted first, NUL-ended.
     const fs::path program =
         dir.Write("noting-qvx-flash", "#!/bin/sh\nprintf '%s\\0' \"$@\" >'" + calls.string() +
@@ -804,60 +859,82 @@ TEST_F(StationOverUsbList, ADevicesWordsReachItsTransferExactlyAndTheOperatorOnl
             serials.push_back(hostile);
         }
     }
-    std::vector<std::unique_ptr<SimulatedController>> controllers;
-    std::vector<UsbDeviceRecord> records;
-    for (const HostileText& hostile : serials) {
-        controllers.push_back(std::make_unique<SimulatedController>());
-        records.push_back(Controller(*controllers.back(), hostile.text,
-                                     L"1-" + std::to_wstring(controllers.size())));
-    }
-    devices->SetDevices(records);
-    std::future<int> station =
-        Start({"--count", std::to_string(serials.size()), "--log", log.string(), file.string()});
-    ASSERT_EQ(station.wait_for(60s), std::future_status::ready);
-    EXPECT_EQ(station.get(), 0) << eventText;
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "piped");
+        fs::remove_all(calls);
+        fs::create_directory(calls);
+        const fs::path log = dir.path() / (terminal ? "terminal.jsonl" : "piped.jsonl");
+        std::vector<std::unique_ptr<SimulatedController>> controllers;
+        std::vector<UsbDeviceRecord> records;
+        for (const HostileText& hostile : serials) {
+            controllers.push_back(std::make_unique<SimulatedController>());
+            records.push_back(Controller(*controllers.back(), hostile.text,
+                                         L"1-" + std::to_wstring(controllers.size())));
+        }
+        ForgetEvents();
+        devices->SetDevices(records);
+        TerminalScreen screen;
+        std::future<int> station =
+            Start({"--count", std::to_string(serials.size()), "--log", log.string(), file.string()},
+                  terminal ? screen.Stream() : nullptr);
+        ASSERT_EQ(station.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(station.get(), 0);
 
-    std::set<std::string> told;
-    for (const fs::directory_entry& call : fs::directory_iterator(calls)) {
-        const std::string arguments = ReadBytes(call.path());
-        for (std::size_t start = 0, end; (end = arguments.find('\0', start)) != std::string::npos;
-             start = end + 1) {
-            const std::string argument = arguments.substr(start, end - start);
-            if (argument.rfind("--serial-number=", 0) == 0) {
-                told.insert(argument.substr(16));
+        std::set<std::string> told;
+        for (const fs::directory_entry& call : fs::directory_iterator(calls)) {
+            const std::string arguments = ReadBytes(call.path());
+            for (std::size_t start = 0, end;
+                 (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
+                const std::string argument = arguments.substr(start, end - start);
+                if (argument.rfind("--serial-number=", 0) == 0) {
+                    told.insert(argument.substr(16));
+                }
             }
         }
-    }
-    std::set<std::string> expected;
-    for (const HostileText& hostile : serials) {
-        expected.insert(FileSystemName(hostile.text));
-    }
-    EXPECT_EQ(told, expected);
+        std::set<std::string> expected;
+        for (const HostileText& hostile : serials) {
+            expected.insert(FileSystemName(hostile.text));
+        }
+        EXPECT_EQ(told, expected);
 
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(std::count_if(eventText.begin(), eventText.end(),
-                            [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
-              0);
-    for (std::size_t i = 0; i < serials.size(); ++i) {
-        SCOPED_TRACE(serials[i].name);
-        EXPECT_NE(eventText.find(PortOf(*controllers[i]) + " " + NarrowForLocale(serials[i].shown) +
-                                 ": complete"),
-                  std::string::npos)
-            << eventText;
-        ASSERT_TRUE(AllRead(*controllers[i]));
-        EXPECT_TRUE(controllers[i]->Received() == wire);
+        std::string shown;
+        if (terminal) {
+            shown = WithoutTableSequences(screen.Received());
+        } else {
+            std::lock_guard lock(mutex);
+            shown = eventText;
+        }
+        EXPECT_EQ(
+            std::count_if(shown.begin(), shown.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+            0)
+            << shown;
+        for (std::size_t i = 0; i < serials.size(); ++i) {
+            SCOPED_TRACE(serials[i].name);
+            const std::string unit = NarrowForLocale(serials[i].shown);
+            // Piped, its event line; on a terminal, its row: each on one line of its own.
+            const std::vector<std::string> lines = Lines(shown);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(PortOf(*controllers[i]) + " ", 0) == 0 &&
+                       line.find(" " + unit + (terminal ? " " : ": complete")) !=
+                           std::string::npos &&
+                       line.find("complete") != std::string::npos;
+            })) << shown;
+            ASSERT_TRUE(AllRead(*controllers[i]));
+            EXPECT_TRUE(controllers[i]->Received() == wire);
+        }
+        std::set<std::wstring> logged;
+        const StationLogContents read = ReadStationLog(WidenAnsi(log.string()));
+        EXPECT_EQ(read.skipped, 0u);
+        for (const StationLogRecord& record : read.records) {
+            logged.insert(record.unit);
+        }
+        std::set<std::wstring> exact;
+        for (const HostileText& hostile : serials) {
+            exact.insert(hostile.text);
+        }
+        EXPECT_EQ(logged, exact);
     }
-    std::set<std::wstring> logged;
-    const StationLogContents read = ReadStationLog(WidenAnsi(log.string()));
-    EXPECT_EQ(read.skipped, 0u);
-    for (const StationLogRecord& record : read.records) {
-        logged.insert(record.unit);
-    }
-    std::set<std::wstring> exact;
-    for (const HostileText& hostile : serials) {
-        exact.insert(hostile.text);
-    }
-    EXPECT_EQ(logged, exact);
 }
 
 TEST_F(StationOverUsbList, ASecondUnitWithTheSerialNumberOfOneBeingProgrammedIsProgrammedToo) {
