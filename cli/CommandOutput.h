@@ -6,6 +6,5 @@
 
 // Prints `text`, followed by a line feed, as the terminal or the file shows it best
 // (WriteTextLine). Its line feeds end lines; every other control character in it is
-// shown escaped (EscapeControls): a text that comes from a device or names a file must be
-// escaped whole before it is put into `text`, for its line feeds to show too.
+// shown escaped (EscapeLines).
 void Print(std::FILE* stream, const std::wstring& text);

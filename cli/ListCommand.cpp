@@ -6,8 +6,6 @@
 #include "CommandOutput.h"
 #include "Commands.h"
 
-#include <algorithm>
-
 namespace {
 
 // A device without a serial number, or one whose place is not known, has null.
@@ -45,13 +43,8 @@ int ListCommand(std::FILE* out, bool json) {
     // Scripts read the first two lines; the list of ports follows them. The port text
     // stays on its line, even discovery's two-line failure text; a port's name comes from
     // the device and shows as it is, escaped.
-    std::wstring portLine = port;
-    if (loaderState.ControllerFound) {
-        portLine = EscapeControls(port);
-    } else {
-        std::replace(portLine.begin(), portLine.end(), L'\n', L' ');
-    }
-    Print(out, L"Port: " + portLine);
+    Print(out, L"Port: " +
+                   (loaderState.ControllerFound ? EscapeControls(port) : EscapeLines(port, L" ")));
     std::fprintf(out, "Controller: %s\n", loaderState.ControllerFound ? "found" : "not found");
     std::fprintf(out, "Serial ports: %zu\n", ports.size());
     // One row per device: what the device says is escaped whole, its line feeds too.

@@ -9,19 +9,14 @@
 
 namespace {
 
+// A port's name as the user names it: on Windows the device's friendly name gave it.
 std::string ShownPort(const std::string& port) {
     return StationTable::Shown(WidenAnsi(port));
 }
 
-// A message of several lines on one: its lines joined by " / ", each shown as above.
+// A message of several lines on one: its lines joined by " / ", each escaped.
 std::string OneLine(const std::wstring& text) {
-    std::string line;
-    std::size_t start = 0;
-    for (std::size_t feed; (feed = text.find(L'\n', start)) != std::wstring::npos;
-         start = feed + 1) {
-        line += StationTable::Shown(text.substr(start, feed - start)) + " / ";
-    }
-    return line + StationTable::Shown(text.substr(start));
+    return NarrowForLocale(EscapeLines(text, L" / "));
 }
 
 std::string Cell(const std::string& text, std::size_t width, bool right = false) {

@@ -46,3 +46,14 @@ std::wstring EscapeControls(std::wstring_view text) {
     }
     return out;
 }
+
+std::wstring EscapeLines(std::wstring_view text, std::wstring_view separator) {
+    std::wstring out;
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = text.find(L'\n', start)) != std::wstring_view::npos;
+         start = feed + 1) {
+        out += EscapeControls(text.substr(start, feed - start));
+        out += separator;
+    }
+    return out + EscapeControls(text.substr(start));
+}

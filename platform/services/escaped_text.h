@@ -20,3 +20,9 @@ bool ActsOnTerminal(char32_t c);
 // A byte kept from text that did not decode (U+DC80..U+DCFF) stays too; DisplayText
 // shows it as U+FFFD.
 std::wstring EscapeControls(std::wstring_view text);
+
+// The loader's own text of several lines (a message that names a file, a transfer's
+// errors), each line escaped as above and the lines joined by `separator`: a line feed
+// to keep them, " / " to put them on one. Words of others in it must have been escaped
+// whole before they were put there, for their line feeds to show too.
+std::wstring EscapeLines(std::wstring_view text, std::wstring_view separator);

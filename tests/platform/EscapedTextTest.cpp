@@ -20,6 +20,17 @@ TEST_P(EscapedText, ShowsEveryControlVisiblyAndTheRestAsItIs) {
 INSTANTIATE_TEST_SUITE_P(DeviceStrings, EscapedText, testing::ValuesIn(HostileTexts()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The loader's own lines stay lines, or are joined; what else they hold is escaped.
+TEST(EscapedLines, KeepsOrJoinsTheLinesAndEscapesWhatTheyHold) {
+    const std::wstring message = L"Could not open port\nError: 2\x1b[2J\n\n/dev/tty\x9b"
+                                 L"1m";
+    EXPECT_EQ(EscapeLines(message, L"\n"),
+              L"Could not open port\nError: 2\\x1b[2J\n\n/dev/tty\\u009b1m");
+    EXPECT_EQ(EscapeLines(message, L" / "),
+              L"Could not open port / Error: 2\\x1b[2J /  / /dev/tty\\u009b1m");
+    EXPECT_EQ(EscapeLines(L"", L" / "), L"");
+}
+
 TEST(EscapedTextBytes, EveryControlByteOfAFileNameIsEscapedAndAKeptByteStaysMarked) {
     std::string name;
     for (int b = 1; b < 0x20; ++b) {
