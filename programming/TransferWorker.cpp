@@ -84,6 +84,20 @@ std::wstring Message(const wchar_t* format, auto... args) {
     return message;
 }
 
+// The debugger's line for a record: each of its bytes as the character of that value,
+// up to the first NUL (as %hs shows them), what a terminal would act on escaped (the
+// file's sender wrote it), then the line end it is sent with.
+std::wstring TraceLine(std::uint32_t sent, const char* record, std::size_t length) {
+    std::wstring text;
+    for (std::size_t i = 0; i < length && record[i] != '\0'; ++i) {
+        text += static_cast<wchar_t>(static_cast<unsigned char>(record[i]));
+    }
+    wchar_t trace[MessageBufferLength] = {};
+    swprintf_s(trace, MessageBufferLength, L"Line #: %d\t%ls\n", static_cast<int>(sent),
+               EscapeControls(text).c_str());
+    return trace;
+}
+
 } // namespace
 
 // While this thread's transfer is the current one, its port writes may go on waiting.
@@ -171,9 +185,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
 
         ++sent;
         shared.CountRecord();
-        wchar_t trace[MessageBufferLength] = {};
-        swprintf_s(trace, MessageBufferLength, L"Line #: %d\t%hs", static_cast<int>(sent), record);
-        OutputDebugStringW(trace);
+        OutputDebugStringW(TraceLine(sent, record, length).c_str());
 
         if (sent % RecordsBetweenReopens == 0) {
             closePort();

@@ -739,6 +739,19 @@ TEST_F(FlashCommand, ListShowsEachDevicesWordsEscapedOnItsRowAndJsonKeepsThemExa
                           [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
             0);
 
+        // The debugger output names a controller by its friendly name.
+        devices->SetDevices(
+            {{L"QVX Bootloader", L"USB Serial Device " + hostile.text + L" (ttyACM3)"}});
+        r = Flash({"--verbose", "list"});
+        EXPECT_NE(r.err.find("USB Serial Device " + shown + " (ttyACM3)"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(
+            std::count_if(r.err.begin(), r.err.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+            0);
+
+        devices->SetDevices({{hostile.text, L"USB Serial Device (ttyACM3)",
+                              L"USB\\VID_1D6B&PID_0104\\" + hostile.text, hostile.text}});
         r = Flash({"list", "--json"});
         const std::string kept = JsonQuoted(hostile.Kept());
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1); // one line
