@@ -762,3 +762,40 @@ TEST_F(FlashCommand, ListShowsEachDevicesWordsEscapedOnItsRowAndJsonKeepsThemExa
             << r.out;
     }
 }
+
+// A file's name and its processor text are its sender's words: scan shows them escaped,
+// each on its line, and --json keeps them exactly; a refusal names the file escaped too.
+TEST_F(FlashCommand, ScanShowsAFilesWordsEscapedAndJsonKeepsThemExactly) {
+    struct Case {
+        const char* name; // without ".hex"
+        const char* shown;
+        std::wstring inJson;
+    };
+    for (const Case& c : {Case{"clear\x1b[2J", "clear\\x1b[2J", L"clear\x1b[2J"},
+                          Case{"two\nlines", "two\\nlines", L"two\nlines"},
+                          Case{"c1\xc2\x9b"
+                               "31m",
+                               "c1\\u009b31m",
+                               L"c1\u009b"
+                               L"31m"},
+                          Case{"latin\xe9", "latin\xef\xbf\xbd", L"latin\uFFFD"}}) {
+        SCOPED_TRACE(c.shown);
+        const fs::path hex =
+            dir.Write(std::string(c.name) + ".hex", "A\nB\n;PIC\x1b]0;owned\x07\n");
+        const std::string folder = dir.path().string() + "/";
+        Result r = Flash({"scan", hex.string()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Processor: PIC\\x1b]0;owned\\x07\nRecords: 2\nBlock copy: " + folder +
+                             c.shown + ".bin\n");
+        r = Flash({"scan", "--json", hex.string()});
+        EXPECT_EQ(r.out, "{\"file\": " + JsonQuoted(WidenAnsi(folder) + c.inJson + L".hex") +
+                             ", \"processor\": \"PIC\\u001b]0;owned\\u0007\", \"records\": 2, "
+                             "\"block_copy\": " +
+                             JsonQuoted(WidenAnsi(folder) + c.inJson + L".bin") +
+                             ", \"sendable\": true}\n");
+        r = Flash({"scan", folder + c.name + ".missing.hex"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("qvx-flash: " + folder + c.shown + ".missing.hex: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
