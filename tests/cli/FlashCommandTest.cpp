@@ -797,5 +797,11 @@ TEST_F(FlashCommand, ScanShowsAFilesWordsEscapedAndJsonKeepsThemExactly) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("qvx-flash: " + folder + c.shown + ".missing.hex: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // A copy that cannot be written names itself the same way.
+        fs::remove(dir.path() / (std::string(c.name) + ".bin"));
+        fs::create_directory(dir.path() / (std::string(c.name) + ".bin"));
+        r = Flash({"scan", hex.string()});
+        EXPECT_EQ(r.err,
+                  "qvx-flash: block copy not written: " + folder + c.shown + ".bin: is a folder\n");
     }
 }
