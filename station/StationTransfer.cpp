@@ -1,6 +1,5 @@
 #include "StationTransfer.h"
 
-#include "../platform/services/escaped_text.h"
 #include "../platform/services/process.h"
 #include "../platform/services/text.h"
 #include "../programming/TransferMonitor.h"
@@ -60,10 +59,7 @@ struct StationTransfer::Shared {
             result == TransferResult::Complete ? TransferOutcome::Sent : TransferOutcome::Failed);
         message = message.empty() ? outcome : message + L"\n" + outcome;
         if (view.serialNotUnique) {
-            // Its lines are the user's: the device's words in them are shown as the
-            // transfer's own messages show them, escaped.
-            message = SerialNotUniqueText(EscapeControls(view.unit), EscapeControls(view.usbPort)) +
-                      L"\n" + message;
+            message = SerialNotUniqueText(view.unit, view.usbPort) + L"\n" + message;
         }
         view.message = message;
         view.state = result == TransferResult::Complete  ? TransferStatus::State::Complete

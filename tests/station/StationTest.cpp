@@ -1147,6 +1147,12 @@ TEST(StationTable, ADevicesWordsAreShownEscapedAndNeverActedOn) {
                                     [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }),
                       std::count(screen.begin(), screen.end(), '\n'));
             EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), terminal ? 4 : 2);
+            if (!terminal) {
+                EXPECT_NE(screen.find(": programming: The serial number " + shown +
+                                      " is not unique: this unit is told apart by its USB port " +
+                                      shown + ".\n"),
+                          std::string::npos);
+            }
             EXPECT_NE(screen.find(port + " " + shown + ": " +
                                   (terminal ? "Could not open " + shown + "\\x1b[2J / Error: 2\n"
                                             : "failed at record 0 of 10: Could not open " + shown +
