@@ -499,12 +499,15 @@ TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {
         int status;
         const char* problem;
     };
-    std::vector<Case> cases = {{"../etc/passwd", 2, "not a port name"},
-                               {"pts/../null", 2, "not a port name"},
-                               {"/tmp/ttyACM0", 2, "not a port under /dev"},
-                               {"/dev/../tmp/x", 2, "not a port name"},
-                               {"null", 1, "not a serial port"},
-                               {"/dev/shm", 1, "not a character device"}};
+    std::vector<Case> cases = {
+        {"../etc/passwd", 2, "not a port name"},
+        {"pts/../null", 2, "not a port name"},
+        {"/tmp/ttyACM0", 2, "not a port under /dev"},
+        {"/dev/../tmp/x", 2, "not a port name"},
+        {"null", 1, "not a serial port"},
+        {"/dev/shm", 1, "not a character device"},
+        // Named back escaped, on the message's one line.
+        {"/tmp/tty\x1b]0;t\x07\n", 2, "--port /tmp/tty\\x1b]0;t\\x07\\n: not a port under /dev\n"}};
     if (!ec) {
         cases.push_back({link.filename().string(), 1, "leads out of /dev"});
     }
