@@ -34,7 +34,10 @@ int main() {
         CloseHandle(port);
     });
     // A device that no process has open: the walk looks at every descriptor.
-    const double walk = MillisecondsEach(100, [] { serial::FindOtherHolder(makedev(4095, 4095)); });
+    struct stat nowhere {};
+    nowhere.st_mode = S_IFCHR;
+    nowhere.st_rdev = makedev(4095, 4095);
+    const double walk = MillisecondsEach(100, [&] { serial::FindOtherHolder(nowhere); });
 
     int processes = 0;
     int descriptors = 0;

@@ -120,7 +120,13 @@ void SendMessagesTo(std::FILE* err, bool verbose) {
     });
     if (!verbose) {
         SetDebugOutputHook([](const std::wstring&) {});
+        return;
     }
+    // Its lines end in a line feed of their own; a device's name or a record in them
+    // came escaped, and anything else is escaped as every message is.
+    SetDebugOutputHook([err](const std::wstring& line) {
+        Print(err, line.empty() || line.back() != L'\n' ? line : line.substr(0, line.size() - 1));
+    });
 }
 
 int RunScan(const Choices& choices, std::FILE* results, std::FILE* err) {

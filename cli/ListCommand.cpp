@@ -1,11 +1,23 @@
 #include "../discovery/FindController.h"
 #include "../discovery/UsbSerialPorts.h"
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/json.h"
 #include "../state/LoaderState.h"
 #include "CommandOutput.h"
 #include "Commands.h"
 
-#include <algorithm>
+namespace {
+
+// A device without a serial number, or one whose place is not known, has null.
+void TextOrNull(JsonObject& object, const char* name, const std::wstring& text) {
+    if (text.empty()) {
+        object.Null(name);
+    } else {
+        object.Text(name, text);
+    }
+}
+
+} // namespace
 
 int ListCommand(std::FILE* out, bool json) {
     const std::wstring port = FindController();
@@ -14,10 +26,13 @@ int ListCommand(std::FILE* out, bool json) {
     if (json) {
         std::vector<JsonObject> entries;
         for (const UsbSerialPort& entry : ports) {
-            entries.push_back(JsonObject()
-                                  .Text("port", entry.port)
-                                  .Text("product", entry.product)
-                                  .Flag("controller", entry.controller));
+            JsonObject object;
+            object.Text("port", entry.port)
+                .Text("product", entry.product)
+                .Flag("controller", entry.controller);
+            TextOrNull(object, "serial_number", entry.serialNumber);
+            TextOrNull(object, "usb_port", entry.usbPort);
+            entries.push_back(object);
         }
         PrintJson(out, JsonObject()
                            .Text("port", port)
@@ -26,16 +41,24 @@ int ListCommand(std::FILE* out, bool json) {
         return status;
     }
     // Scripts read the first two lines; the list of ports follows them. The port text
-    // stays on its line, even discovery's two-line failure text.
-    std::wstring portLine = port;
-    std::replace(portLine.begin(), portLine.end(), L'\n', L' ');
-    Print(out, L"Port: " + portLine);
+    // stays on its line, even discovery's two-line failure text; a port's name comes from
+    // the device and shows as it is, escaped.
+    Print(out, L"Port: " +
+                   (loaderState.ControllerFound ? EscapeControls(port) : EscapeLines(port, L" ")));
     std::fprintf(out, "Controller: %s\n", loaderState.ControllerFound ? "found" : "not found");
     std::fprintf(out, "Serial ports: %zu\n", ports.size());
+    // One row per device: what the device says is escaped whole, its line feeds too.
     for (const UsbSerialPort& entry : ports) {
-        Print(out, L"  " + entry.port + L": " +
-                       (entry.product.empty() ? L"(no product name)" : entry.product) +
-                       (entry.controller ? L"  <- controller" : L""));
+        std::wstring row =
+            L"  " + EscapeControls(entry.port) + L": " +
+            (entry.product.empty() ? L"(no product name)" : EscapeControls(entry.product));
+        if (!entry.serialNumber.empty()) {
+            row += L"  serial " + EscapeControls(entry.serialNumber);
+        }
+        if (!entry.usbPort.empty()) {
+            row += L"  USB port " + EscapeControls(entry.usbPort);
+        }
+        Print(out, row + (entry.controller ? L"  <- controller" : L""));
     }
     return status;
 }

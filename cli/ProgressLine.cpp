@@ -109,8 +109,24 @@ int TerminalLineRoom(int columns) {
 
 std::string FitToTerminal(std::string line, int columns) {
     const auto room = static_cast<std::size_t>(TerminalLineRoom(columns));
-    if (line.size() > room) {
-        line.resize(room);
+    if (line.size() <= room) {
+        return line;
+    }
+    line.resize(room);
+    // Not inside a character: a UTF-8 sequence cut short would show as a replacement
+    // character, or run into what the table writes next. (In an 8-bit locale this only
+    // shortens the line by a few more characters.)
+    std::size_t lead = line.size();
+    while (lead > 0 && line.size() - lead < 3 &&
+           (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead > 0) {
+        const auto byte = static_cast<unsigned char>(line[lead - 1]);
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (line.size() - (lead - 1) < length) {
+            line.resize(lead - 1);
+        }
     }
     return line;
 }

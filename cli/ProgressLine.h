@@ -50,7 +50,7 @@ private:
 // stays free, so that no terminal wraps the line.
 int TerminalLineRoom(int columns);
 
-// `line` cut to the room of a terminal `columns` wide.
+// `line` cut to the room of a terminal `columns` wide, never inside a UTF-8 character.
 std::string FitToTerminal(std::string line, int columns);
 
 // Ends the open progress line of the live ProgressLine, if there is one, so that what is

@@ -1,4 +1,5 @@
 #include "../firmware/WholeFileScan.h"
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/json.h"
 #include "CommandOutput.h"
 #include "Commands.h"
@@ -57,7 +58,8 @@ void TellProblems(const std::vector<std::wstring>& problems, std::FILE* err) {
 }
 
 void PrintScan(const WholeFileScan& scan, std::FILE* out, std::FILE* err) {
-    Print(out, L"Processor: " + scan.processor);
+    // The processor text is the file's, and the copy's name is made from the file's.
+    Print(out, L"Processor: " + EscapeControls(scan.processor));
     std::fprintf(out, "Records: %u\n", scan.records);
     if (scan.report.image.hasData) {
         Print(out, L"Addresses: " + AddressText(scan.report.image.firstAddress) + L" to " +
@@ -65,7 +67,7 @@ void PrintScan(const WholeFileScan& scan, std::FILE* out, std::FILE* err) {
         Print(out, L"Data bytes: " + std::to_wstring(scan.report.image.dataBytes));
     }
     if (scan.report.blockCopyWritten) {
-        Print(out, L"Block copy: " + scan.copyPath);
+        Print(out, L"Block copy: " + EscapeControls(scan.copyPath));
     }
     std::fflush(out);
     TellProblems(scan.problems, err);

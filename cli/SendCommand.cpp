@@ -1,5 +1,6 @@
 #include "../discovery/FindController.h"
 #include "../firmware/FirmwareFileCheck.h"
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/port_argument.h"
 #include "../platform/services/stop_signals.h"
 #include "../platform/services/terminal.h"
@@ -31,7 +32,8 @@ std::optional<int> ChooseControllerPort(const std::string& portOption, std::FILE
     }
     const PortArgument port = ResolvePortArgument(portOption);
     if (port.verdict != PortArgument::Verdict::Port) {
-        std::fprintf(err, "qvx-flash: --port %s: %s\n", portOption.c_str(), port.problem.c_str());
+        Print(err, L"qvx-flash: --port " + EscapeControls(ArgumentText(portOption)) + L": " +
+                       WidenAnsi(port.problem));
         return port.verdict == PortArgument::Verdict::Malformed ? 2 : 1;
     }
     loaderState.ControllerPort = WidenAnsi(port.name);

@@ -1,4 +1,5 @@
 #include "../firmware/FirmwareFileCheck.h"
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/path_name.h"
 #include "../platform/services/process.h"
 #include "../platform/services/stop_signals.h"
@@ -58,8 +59,8 @@ int RunUntilFinished(Station& station, const StationOptions& options, std::FILE*
         }
         station.Step();
         if (!station.LogProblem().empty() && !logProblemTold) {
-            table.Note("qvx-flash: --log " + options.logPath + ": " +
-                       NarrowForLocale(station.LogProblem()) +
+            table.Note("qvx-flash: --log " + StationTable::Shown(WidenAnsi(options.logPath)) +
+                       ": " + StationTable::Shown(station.LogProblem()) +
                        ". Each record not written follows whole on a line of its own: add it "
                        "to the log when the log can be written again.");
             logProblemTold = true;
@@ -115,8 +116,8 @@ int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err
 
     Station station(std::move(setup));
     if (std::string problem; !station.Start(problem)) {
-        std::fprintf(err, "qvx-flash: --log %s: cannot be written (%s)\n", options.logPath.c_str(),
-                     problem.c_str());
+        Print(err, L"qvx-flash: --log " + EscapeControls(ArgumentText(options.logPath)) +
+                       L": cannot be written (" + WidenAnsi(problem) + L")");
         return 1;
     }
     const int stoppedBy = RunUntilFinished(station, options, err);

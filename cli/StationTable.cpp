@@ -1,5 +1,6 @@
 #include "StationTable.h"
 
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/terminal.h"
 #include "../platform/services/text.h"
 #include "ProgressLine.h"
@@ -8,13 +9,14 @@
 
 namespace {
 
-// A message of several lines on one: its lines joined by " / ".
+// A port's name as the user names it: on Windows the device's friendly name gave it.
+std::string ShownPort(const std::string& port) {
+    return StationTable::Shown(WidenAnsi(port));
+}
+
+// A message of several lines on one: its lines joined by " / ", each escaped.
 std::string OneLine(const std::wstring& text) {
-    std::string line = NarrowForLocale(text);
-    for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos;) {
-        line.replace(at, 1, " / ");
-    }
-    return line;
+    return NarrowForLocale(EscapeLines(text, L" / "));
 }
 
 std::string Cell(const std::string& text, std::size_t width, bool right = false) {
@@ -26,6 +28,10 @@ std::string Cell(const std::string& text, std::size_t width, bool right = false)
 }
 
 } // namespace
+
+std::string StationTable::Shown(const std::wstring& text) {
+    return NarrowForLocale(EscapeControls(text));
+}
 
 StationTable::StationTable(std::FILE* out, bool isTerminal, int width)
     : stream(out), terminal(isTerminal), columns(width) {}
@@ -47,7 +53,7 @@ std::string StationTable::Compose(const TransferStatus& row, double rate, int wi
     if (row.state == TransferStatus::State::Programming && rate > 0) {
         std::snprintf(rateText, sizeof rateText, "%.0f", rate);
     }
-    return FitToTerminal(Cell(row.port, 10) + Cell(NarrowForLocale(row.unit), 16) +
+    return FitToTerminal(Cell(ShownPort(row.port), 10) + Cell(Shown(row.unit), 16) +
                              Cell(std::to_string(row.sent), 7, true) +
                              Cell(PercentText(row.sent, row.total), 5, true) +
                              Cell(rateText, 5, true) + state,
@@ -55,9 +61,9 @@ std::string StationTable::Compose(const TransferStatus& row, double rate, int wi
 }
 
 std::string StationTable::EventLine(const TransferStatus& row) {
-    std::string line = row.port + " " + NarrowForLocale(row.unit) + ": " + StateName(row.state);
+    std::string line = ShownPort(row.port) + " " + Shown(row.unit) + ": " + StateName(row.state);
     if (row.state == TransferStatus::State::Programming && row.serialNotUnique) {
-        line += ": " + NarrowForLocale(SerialNotUniqueText(row.unit, row.usbPort));
+        line += ": " + Shown(SerialNotUniqueText(row.unit, row.usbPort));
     }
     if (row.state != TransferStatus::State::Programming &&
         row.state != TransferStatus::State::AlreadyDone) {
@@ -117,8 +123,8 @@ void StationTable::Finish(const std::vector<TransferStatus>& rows) {
     for (const TransferStatus& row : rows) {
         if (row.state == TransferStatus::State::Failed ||
             row.state == TransferStatus::State::Stopped) {
-            std::fprintf(stream, "%s %s: %s\n", row.port.c_str(), NarrowForLocale(row.unit).c_str(),
-                         OneLine(row.message).c_str());
+            std::fprintf(stream, "%s %s: %s\n", ShownPort(row.port).c_str(),
+                         Shown(row.unit).c_str(), OneLine(row.message).c_str());
         }
     }
     std::fflush(stream);

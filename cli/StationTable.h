@@ -30,6 +30,10 @@ public:
     static std::string Heading(int columns);
     // The line that tells of a row's new state, when it is not on a terminal.
     static std::string EventLine(const TransferStatus& row);
+    // A text that a device or a file name put there (a unit, a port, a path) as the
+    // table shows it: whatever it holds is shown and never acted on, and it never starts
+    // a line of its own.
+    static std::string Shown(const std::wstring& text);
 
 private:
     std::FILE* stream;

@@ -9,6 +9,7 @@ add_link_options(-static)
 add_library(velkar_platform STATIC
     platform/services/stall_clock.cpp
     platform/services/utf8.cpp
+    platform/services/escaped_text.cpp
     platform/windows/message_map.cpp
     platform/windows/resource_module.cpp
     platform/windows/device_context.cpp

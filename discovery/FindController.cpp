@@ -1,5 +1,6 @@
 #include "FindController.h"
 
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/text.h"
 #include "../platform/windows/debug_output.h"
 #include "../state/LoaderState.h"
@@ -46,7 +47,9 @@ std::wstring FindController() {
             continue;
         }
         wchar_t line[MessageBufferLength] = {};
-        swprintf_s(line, MessageBufferLength, L"    Device Friendly Name: \"%ls\"\n", friendlyName);
+        // The device's own name, escaped: a verbose qvx-flash shows this line.
+        swprintf_s(line, MessageBufferLength, L"    Device Friendly Name: \"%ls\"\n",
+                   EscapeControls(friendlyName).c_str());
         OutputDebugStringW(line);
 
         result = PortFromFriendlyName(friendlyName);

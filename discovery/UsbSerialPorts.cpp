@@ -8,14 +8,17 @@
 
 namespace {
 
-// The system names a USB device by its ids and its serial number; a device without a
-// serial number gets a name of the system's own, which holds a "&".
+// The system names a USB device by its bus, its ids and its serial number
+// ("USB\\VID_vvvv&PID_pppp\\serial"); a device without a serial number gets a name of the
+// system's own, which holds a "&". The serial number is all that follows the ids, a
+// backslash in it too: the device chose it.
 std::wstring SerialNumberFromInstanceId(const wchar_t* instanceId) {
-    const wchar_t* last = std::wcsrchr(instanceId, L'\\');
-    if (last == nullptr || last[1] == L'\0' || std::wcschr(last, L'&') != nullptr) {
+    const wchar_t* bus = std::wcschr(instanceId, L'\\');
+    const wchar_t* ids = bus == nullptr ? nullptr : std::wcschr(bus + 1, L'\\');
+    if (ids == nullptr || ids[1] == L'\0' || std::wcschr(ids, L'&') != nullptr) {
         return L"";
     }
-    return last + 1;
+    return ids + 1;
 }
 
 } // namespace

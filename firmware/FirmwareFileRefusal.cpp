@@ -1,5 +1,6 @@
 #include "FirmwareFileRefusal.h"
 
+#include "../platform/services/escaped_text.h"
 #include "../platform/windows/file_attributes.h"
 
 std::wstring NotAFileReason(const std::wstring& path) {
@@ -31,5 +32,6 @@ std::wstring UnsendableFileOnTerminal(const std::wstring& reason) {
 }
 
 std::wstring FirmwareFileRefusal(const std::wstring& file, const std::wstring& what) {
-    return file + L": " + what + L"; choose a firmware file (.hex or .bin)";
+    // Whoever sent the file chose its name: a line feed in it starts no line here.
+    return EscapeControls(file) + L": " + what + L"; choose a firmware file (.hex or .bin)";
 }

@@ -1,5 +1,6 @@
 #include "WholeFileScan.h"
 
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/path_name.h"
 #include "../platform/services/text.h"
 #include "../state/LoaderState.h"
@@ -12,7 +13,8 @@
 namespace {
 
 std::wstring CannotBeReadReason(const std::string& file, int error) {
-    return ArgumentText(file) + L": cannot be read (" + WidenAnsi(std::strerror(error)) + L")";
+    return EscapeControls(ArgumentText(file)) + L": cannot be read (" +
+           WidenAnsi(std::strerror(error)) + L")";
 }
 
 // Why the file cannot be sent whole, in the terminal's words; empty when it can.

@@ -1,5 +1,6 @@
 #include "TransferMonitor.h"
 
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/stall_clock.h"
 #include "../platform/services/text.h"
 #include "TransferWorker.h"
@@ -57,7 +58,7 @@ std::wstring StallMessage(std::uint32_t linesSent, const std::wstring& firmwareP
     wchar_t message[MessageBufferLength] = {};
     swprintf_s(message, MessageBufferLength,
                L"Timeout while sending data from Line: %d\nof file: %s.",
-               static_cast<int>(linesSent), firmwarePath.c_str());
+               static_cast<int>(linesSent), EscapeControls(firmwarePath).c_str());
     return message;
 }
 

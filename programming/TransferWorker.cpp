@@ -1,6 +1,7 @@
 #include "TransferWorker.h"
 
 #include "../firmware/FirmwareRecords.h"
+#include "../platform/services/escaped_text.h"
 #include "../platform/services/text.h"
 #include "../platform/windows/debug_output.h"
 #include "../state/LoaderState.h"
@@ -83,6 +84,20 @@ std::wstring Message(const wchar_t* format, auto... args) {
     return message;
 }
 
+// The debugger's line for a record: each of its bytes as the character of that value,
+// up to the first NUL (as %hs shows them), what a terminal would act on escaped (the
+// file's sender wrote it), then the line end it is sent with.
+std::wstring TraceLine(std::uint32_t sent, const char* record, std::size_t length) {
+    std::wstring text;
+    for (std::size_t i = 0; i < length && record[i] != '\0'; ++i) {
+        text += static_cast<wchar_t>(static_cast<unsigned char>(record[i]));
+    }
+    wchar_t trace[MessageBufferLength] = {};
+    swprintf_s(trace, MessageBufferLength, L"Line #: %d\t%ls\n", static_cast<int>(sent),
+               EscapeControls(text).c_str());
+    return trace;
+}
+
 } // namespace
 
 // While this thread's transfer is the current one, its port writes may go on waiting.
@@ -161,7 +176,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
         } catch (const std::exception&) {
             failure = Message(L"Exception %d\non Line: %d from file: %s.",
                               static_cast<int>(GetLastError()), static_cast<int>(sent),
-                              firmwarePath.c_str());
+                              EscapeControls(firmwarePath).c_str());
             failed = true;
         }
         if (failed) {
@@ -170,9 +185,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
 
         ++sent;
         shared.CountRecord();
-        wchar_t trace[MessageBufferLength] = {};
-        swprintf_s(trace, MessageBufferLength, L"Line #: %d\t%hs", static_cast<int>(sent), record);
-        OutputDebugStringW(trace);
+        OutputDebugStringW(TraceLine(sent, record, length).c_str());
 
         if (sent % RecordsBetweenReopens == 0) {
             closePort();
@@ -194,7 +207,7 @@ void TransferWorker(std::wstring firmwarePath, std::wstring portName, std::uint3
     const int readError = source.ReadError();
     if (readError != 0 && !failed && shared.Current()) {
         failure = Message(L"Error: %d (%hs)\nTrying to read the firmware file: %s", readError,
-                          std::strerror(readError), firmwarePath.c_str());
+                          std::strerror(readError), EscapeControls(firmwarePath).c_str());
         failed = true;
     }
     // Sent means: stopped by the count, every write done, at least one record. A file

@@ -404,6 +404,21 @@ listed_without_controller() {
     [[ $(tr -d '\r' <"$work/list.out") == $'Port: Could not locate a Velkar controller. Please connect one and try again.\nController: not found\nSerial ports: 0' ]]
 }
 check "list without a controller: the port on its line, then whether found" listed_without_controller
+# A device whose words hold terminal commands and a line feed: one row, shown escaped.
+# (The system keeps its serial number, in its instance ID, in capitals.)
+fake_devices --serial $'S1\e]0;OWNED\a' --location $'1-2\n{"result": "complete"}' \
+    $'Unit\e[2J\e[H' "USB Serial Device (COM7)"
+run "$win_dir/qvx-flash.exe" list >"$work/list-hostile.out" 2>&1
+run "$win_dir/qvx-flash.exe" list --json >"$work/list-hostile.json" 2>&1
+fake_devices
+listed_escaped() {
+    [[ $(tr -d '\r' <"$work/list-hostile.out" | tail -n +3) == "Serial ports: 1
+  COM7: Unit\\x1b[2J\\x1b[H  serial S1\\x1b]0;OWNED\\x07  USB port 1-2\\n{\"result\": \"complete\"}" ]] &&
+        ! grep -q $'\e' "$work/list-hostile.out" &&
+        grep -qF '"product": "Unit\u001b[2J\u001b[H", "controller": false, "serial_number": "S1\u001b]0;OWNED\u0007", "usb_port": "1-2\n{\"result\": \"complete\"}"' \
+            "$work/list-hostile.json"
+}
+check "list: a device's words shown escaped on its one row, exact in --json" listed_escaped
 run "$win_dir/qvx-flash.exe" /? >"$work/help.out" 2>&1
 check "/? shows the help, which names COM ports" eval 'grep -q "^Usage:" "$work/help.out" &&
     grep -q "COM3" "$work/help.out" && ! grep -q "/dev/\|ttyACM" "$work/help.out"'

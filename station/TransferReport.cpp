@@ -4,9 +4,14 @@
 
 namespace {
 
+// A count as Line writes it: digits, no leading zero; a line that no transfer wrote is
+// no fact, however it parses.
 bool ParseCount(std::string_view text, std::uint32_t& count) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) {
+        return false;
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 void Line(std::FILE* report, const char* word, std::uint32_t count) {

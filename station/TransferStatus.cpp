@@ -1,5 +1,7 @@
 #include "TransferStatus.h"
 
+#include "../platform/services/escaped_text.h"
+
 const char* StateName(TransferStatus::State state) {
     switch (state) {
     case TransferStatus::State::Programming:
@@ -17,6 +19,8 @@ const char* StateName(TransferStatus::State state) {
 }
 
 std::wstring SerialNotUniqueText(const std::wstring& serialNumber, const std::wstring& usbPort) {
-    return L"The serial number " + serialNumber +
-           L" is not unique: this unit is told apart by its USB port " + usbPort + L".";
+    // A line of its own in a message, whatever the device's words hold.
+    return L"The serial number " + EscapeControls(serialNumber) +
+           L" is not unique: this unit is told apart by its USB port " + EscapeControls(usbPort) +
+           L".";
 }

@@ -32,5 +32,6 @@ struct TransferStatus {
 // the log write them.
 const char* StateName(TransferStatus::State state);
 
-// The line that tells that two units share `serialNumber`.
+// The line that tells that two units share `serialNumber`, the device's words in it
+// escaped (EscapeControls).
 std::wstring SerialNotUniqueText(const std::wstring& serialNumber, const std::wstring& usbPort);

@@ -1,5 +1,7 @@
 #include "SlotHistory.h"
 
+#include "../platform/services/escaped_text.h"
+
 #include <algorithm>
 
 SlotHistory ReadSlotHistory(const std::wstring& logPath, const std::wstring& slot) {
@@ -23,15 +25,19 @@ std::wstring SlotHistoryText(const SlotHistory& history) {
         text += L"No transfer at this slot in the log yet.\n";
     }
     for (auto record = history.transfers.rbegin(); record != history.transfers.rend(); ++record) {
-        text += record->ended + L"  " + record->result + L"  " + record->unit + L"  " +
-                std::to_wstring(record->recordsSent) + L" of " +
-                std::to_wstring(record->recordsTotal) + L" records\n";
+        // Anyone who can write the log wrote these: each line shows them, never breaks.
+        text += EscapeControls(record->ended) + L"  " + EscapeControls(record->result) + L"  " +
+                EscapeControls(record->unit) + L"  " + std::to_wstring(record->recordsSent) +
+                L" of " + std::to_wstring(record->recordsTotal) + L" records\n";
         if (record->result != L"complete" && record->result != L"already done") {
             std::size_t start = 0;
             while (start < record->message.size()) {
                 const std::size_t end =
                     std::min(record->message.find(L'\n', start), record->message.size());
-                text += L"    " + record->message.substr(start, end - start) + L"\n";
+                text +=
+                    L"    " +
+                    EscapeControls(std::wstring_view(record->message).substr(start, end - start)) +
+                    L"\n";
                 start = end + 1;
             }
         }

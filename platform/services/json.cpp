@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include "console_output.h"
+#include "escaped_text.h"
 #include "utf8.h"
 
 std::string JsonQuoted(const std::wstring& text) {
@@ -15,7 +16,9 @@ std::string JsonQuoted(const std::wstring& text) {
             out += static_cast<char>(c);
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (ActsOnTerminal(c)) {
+            // Escaped, the text is exact all the same, and a log shown on a terminal cannot
+            // act on it: C1 controls are commands to some terminals too.
             char escaped[16]; // room for any value, though only control characters come here
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
             out += escaped;

@@ -1,11 +1,14 @@
 #include "../../cli/FlashCommand.h"
 #include "../../cli/ProgressLine.h"
+#include "../../platform/services/json.h"
 #include "../../platform/services/stall_clock.h"
+#include "../../platform/services/text.h"
 #include "../../platform/windows/linux/simulated_usb_devices.h"
 #include "../../platform/windows/linux/sysfs_usb_devices.h"
 #include "../../platform/windows/serial_port.h"
 #include "../../state/LoaderState.h"
 #include "simulator/SimulatedController.h"
+#include "support/HostileTexts.h"
 #include "support/IntelHex.h"
 #include "support/LoaderTest.h"
 #include "support/PortReleased.h"
@@ -392,7 +395,7 @@ TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
     r = Flash({"list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Port: ttyACM7\nController: found\nSerial ports: 1\n"
-                     "  ttyACM7: QVX Bootloader  <- controller\n");
+                     "  ttyACM7: QVX Bootloader  USB port 1-2  <- controller\n");
 }
 
 // After the two lines that scripts read, every serial port of a USB device, the
@@ -412,8 +415,9 @@ TEST_F(FlashCommand, ListShowsEverySerialPortAndJsonTheSameFacts) {
     EXPECT_EQ(r.out,
               "{\"port\": \"ttyACM3\", \"controller_found\": true, \"serial_ports\": ["
               "{\"port\": \"ttyUSB0\", \"product\": \"FT232R \\\"USB\\\" UART\", "
-              "\"controller\": false}, "
-              "{\"port\": \"ttyACM3\", \"product\": \"QVX Bootloader\", \"controller\": true}]}\n");
+              "\"controller\": false, \"serial_number\": null, \"usb_port\": null}, "
+              "{\"port\": \"ttyACM3\", \"product\": \"QVX Bootloader\", \"controller\": true, "
+              "\"serial_number\": null, \"usb_port\": null}]}\n");
 
     devices->SetDevices({});
     r = Flash({"list", "--json"});
@@ -537,12 +541,15 @@ TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {
         int status;
         const char* problem;
     };
-    std::vector<Case> cases = {{"../etc/passwd", 2, "not a port name"},
-                               {"pts/../null", 2, "not a port name"},
-                               {"/tmp/ttyACM0", 2, "not a port under /dev"},
-                               {"/dev/../tmp/x", 2, "not a port name"},
-                               {"null", 1, "not a serial port"},
-                               {"/dev/shm", 1, "not a character device"}};
+    std::vector<Case> cases = {
+        {"../etc/passwd", 2, "not a port name"},
+        {"pts/../null", 2, "not a port name"},
+        {"/tmp/ttyACM0", 2, "not a port under /dev"},
+        {"/dev/../tmp/x", 2, "not a port name"},
+        {"null", 1, "not a serial port"},
+        {"/dev/shm", 1, "not a character device"},
+        // Named back escaped, on the message's one line.
+        {"/tmp/tty\x1b]0;t\x07\n", 2, "--port /tmp/tty\\x1b]0;t\\x07\\n: not a port under /dev\n"}};
     if (!ec) {
         cases.push_back({link.filename().string(), 1, "leads out of /dev"});
     }
@@ -739,5 +746,107 @@ TEST(ProgressLine, FitsTheTerminalAndNeverShowsNotANumber) {
         EXPECT_EQ(line.find("nan"), std::string::npos);
         EXPECT_EQ(line.find("inf"), std::string::npos);
         EXPECT_EQ(line.rfind("Line #: " + std::to_string(c.sent), 0), 0u);
+    }
+}
+
+// A row with a unit's long name is cut to the terminal's width between characters, never
+// inside one.
+TEST(FitToTerminal, CutsBetweenCharactersOnly) {
+    const std::string han = "\xe6\xbc\xa2"; // U+6F22, three bytes
+    const std::string line = "a" + han + han + "b";
+    for (const auto& [columns, fitted] :
+         std::vector<std::pair<int, std::string>>{{3, "a"},
+                                                  {4, "a"},
+                                                  {5, "a" + han},
+                                                  {6, "a" + han},
+                                                  {7, "a" + han},
+                                                  {8, "a" + han + han},
+                                                  {9, "a" + han + han + "b"}}) {
+        EXPECT_EQ(FitToTerminal(line, columns), fitted) << columns;
+    }
+}
+
+// A device's product, serial number and USB port path are its own words: each row shows
+// them escaped, on its one line; --json keeps them exactly.
+TEST_F(FlashCommand, ListShowsEachDevicesWordsEscapedOnItsRowAndJsonKeepsThemExactly) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        devices->SetDevices({{hostile.text, L"USB Serial Device (ttyACM3)",
+                              L"USB\\VID_1D6B&PID_0104\\" + hostile.text, hostile.text}});
+        Result r = Flash({"list"});
+        EXPECT_EQ(r.status, 1);
+        const std::string shown = NarrowForLocale(hostile.shown);
+        EXPECT_EQ(r.out, "Port: Could not locate a Velkar controller. Please connect one and try "
+                         "again.\nController: not found\nSerial ports: 1\n  ttyACM3: " +
+                             shown + "  serial " + shown + "  USB port " + shown + "\n");
+        EXPECT_EQ(
+            std::count_if(r.out.begin(), r.out.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+            0);
+
+        // The debugger output names a controller by its friendly name.
+        devices->SetDevices(
+            {{L"QVX Bootloader", L"USB Serial Device " + hostile.text + L" (ttyACM3)"}});
+        r = Flash({"--verbose", "list"});
+        EXPECT_NE(r.err.find("USB Serial Device " + shown + " (ttyACM3)"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(
+            std::count_if(r.err.begin(), r.err.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+            0);
+
+        devices->SetDevices({{hostile.text, L"USB Serial Device (ttyACM3)",
+                              L"USB\\VID_1D6B&PID_0104\\" + hostile.text, hostile.text}});
+        r = Flash({"list", "--json"});
+        const std::string kept = JsonQuoted(hostile.Kept());
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1); // one line
+        EXPECT_NE(r.out.find("{\"port\": \"ttyACM3\", \"product\": " + kept +
+                             ", \"controller\": false, \"serial_number\": " + kept +
+                             ", \"usb_port\": " + kept + "}"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// A file's name and its processor text are its sender's words: scan shows them escaped,
+// each on its line, and --json keeps them exactly; a refusal names the file escaped too.
+TEST_F(FlashCommand, ScanShowsAFilesWordsEscapedAndJsonKeepsThemExactly) {
+    struct Case {
+        const char* name; // without ".hex"
+        const char* shown;
+        std::wstring inJson;
+    };
+    for (const Case& c : {Case{"clear\x1b[2J", "clear\\x1b[2J", L"clear\x1b[2J"},
+                          Case{"two\nlines", "two\\nlines", L"two\nlines"},
+                          Case{"c1\xc2\x9b"
+                               "31m",
+                               "c1\\u009b31m",
+                               L"c1\u009b"
+                               L"31m"},
+                          Case{"latin\xe9", "latin\xef\xbf\xbd", L"latin\uFFFD"}}) {
+        SCOPED_TRACE(c.shown);
+        const fs::path hex =
+            dir.Write(std::string(c.name) + ".hex", "A\nB\n;PIC\x1b]0;owned\x07\n");
+        const std::string folder = dir.path().string() + "/";
+        Result r = Flash({"scan", hex.string()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Processor: PIC\\x1b]0;owned\\x07\nRecords: 2\nBlock copy: " + folder +
+                             c.shown + ".bin\n");
+        r = Flash({"scan", "--json", hex.string()});
+        EXPECT_EQ(r.out, "{\"file\": " + JsonQuoted(WidenAnsi(folder) + c.inJson + L".hex") +
+                             ", \"processor\": \"PIC\\u001b]0;owned\\u0007\", \"records\": 2, "
+                             "\"block_copy\": " +
+                             JsonQuoted(WidenAnsi(folder) + c.inJson + L".bin") +
+                             ", \"sendable\": true}\n");
+        r = Flash({"scan", folder + c.name + ".missing.hex"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("qvx-flash: " + folder + c.shown + ".missing.hex: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // A copy that cannot be written names itself the same way.
+        fs::remove(dir.path() / (std::string(c.name) + ".bin"));
+        fs::create_directory(dir.path() / (std::string(c.name) + ".bin"));
+        r = Flash({"scan", hex.string()});
+        EXPECT_EQ(r.err,
+                  "qvx-flash: block copy not written: " + folder + c.shown + ".bin: is a folder\n");
     }
 }

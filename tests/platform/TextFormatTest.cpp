@@ -46,6 +46,8 @@ TEST(WidenAnsi, DecodesTheLocaleAndKeepsBytesThatDoNotDecode) {
                         "b"),
               L"a\xdcff"
               L"b");
+    // What the C library decodes that is no character (past U+10FFFF) is kept bytes too.
+    EXPECT_EQ(WidenAnsi("\xf7\xbf\xbf\xbf"), L"\xdcf7\xdcbf\xdcbf\xdcbf");
     EXPECT_EQ(DisplayText(WidenAnsi("lat\xe9.hex")), L"lat\uFFFD.hex");
     EXPECT_EQ(NarrowForLocale(WidenAnsi("lat\xe9.hex")), "lat\xef\xbf\xbd.hex");
 }

@@ -11,8 +11,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -118,6 +120,103 @@ TEST_F(PortOpenFailure, PortOpenInAnotherProgramIsRefusedAndItsHolderNamed) {
                   static_cast<tcflag_t>(ECHO | ICANON));
     }
     EXPECT_EQ(OpenMessage(controller.PortName()), L"opened");
+}
+
+namespace {
+
+// A process in a mount namespace of its own, as a container is, that holds the terminal
+// numbered `number` of a devpts instance of its own: a file named as our port and of the
+// same device number, but another device.
+class OtherInstanceHolder {
+public:
+    explicit OtherInstanceHolder(unsigned number) {
+        char folder[] = "/tmp/devpts-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            return;
+        }
+        path = folder;
+        const std::string ptmx = path + "/ptmx";
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            // Only system calls from here: the test's other threads are not in this copy.
+            char told = 'n';
+            int master = -1;
+            unsigned opened = 0;
+            if (::unshare(CLONE_NEWNS) == 0 &&
+                ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount("devpts", folder, "devpts", 0, "newinstance,ptmxmode=0666") == 0) {
+                do {
+                    master = ::open(ptmx.c_str(), O_RDWR | O_NOCTTY);
+                } while (master >= 0 && ::ioctl(master, TIOCGPTN, &opened) == 0 && opened < number);
+                int unlock = 0;
+                if (master >= 0 && opened == number && ::ioctl(master, TIOCSPTLCK, &unlock) == 0 &&
+                    ::ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY) >= 0) {
+                    told = 'y';
+                }
+            }
+            (void)!::write(ready[1], &told, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char told = 'n';
+        holding = pid > 0 && ::read(ready[0], &told, 1) == 1 && told == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherInstanceHolder() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (!path.empty()) {
+            ::rmdir(path.c_str());
+        }
+    }
+    bool Holding() const { return holding; }
+    // Whether it has open a character device numbered `device`.
+    bool HasOpen(dev_t device) const {
+        for (int fd = 0; fd < 1024; ++fd) {
+            struct stat target {};
+            const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+            if (::stat(link.c_str(), &target) == 0 && S_ISCHR(target.st_mode) &&
+                target.st_rdev == device) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string path;
+    pid_t pid = -1;
+    bool holding = false;
+};
+
+} // namespace
+
+// In a container beside us a terminal of the same number and name is another device:
+// it holds no port of ours.
+TEST_F(PortOpenFailure, ATerminalOfTheSameNumberInAnotherDevptsInstanceIsNotTheHolder) {
+    SimulatedController controller;
+    struct stat port {};
+    ASSERT_EQ(::stat(controller.DevicePath().c_str(), &port), 0);
+    const std::string path = controller.DevicePath();
+    const unsigned number = static_cast<unsigned>(std::stoul(path.substr(path.rfind('/') + 1)));
+    OtherInstanceHolder other(number);
+    if (!other.Holding()) {
+        GTEST_SKIP() << "this user may not mount a devpts instance of its own";
+    }
+    ASSERT_TRUE(other.HasOpen(port.st_rdev));
+    EXPECT_EQ(OpenMessage(controller.PortName()), L"opened");
+    // The port's own holder is still named.
+    OtherHolder holder(controller.DevicePath());
+    ASSERT_GT(holder.Pid(), 0);
+    EXPECT_NE(OpenMessage(controller.PortName()).find(L"is in use by sleep"), std::wstring::npos);
 }
 
 // Root gets through another program's exclusive mode unless the mode is asked for; and

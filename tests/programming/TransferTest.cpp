@@ -307,16 +307,20 @@ TEST_F(Transfer, PacedControllerRebootsOnceTheLoaderHasClosedItsPort) {
     EXPECT_EQ(controller.Received(), ""); // a rebooted controller starts afresh
 }
 
+// The file's sender wrote the records: what a terminal would act on shows escaped.
 TEST_F(Transfer, TraceLineForEveryRecord) {
     SimulatedController controller;
-    Run(dir.Write("fw.hex", "AB\nCD\nEF\n"), controller.PortName(), 2);
+    Run(dir.Write("fw.hex", "AB\nC\x1b[2J\x9b"
+                            "D\nEF\n"),
+        controller.PortName(), 2);
     std::vector<std::wstring> traces;
     for (const auto& line : DebugLines()) {
         if (line.rfind(L"Line #:", 0) == 0) {
             traces.push_back(line);
         }
     }
-    EXPECT_EQ(traces, (std::vector<std::wstring>{L"Line #: 1\tAB\n", L"Line #: 2\tCD\n"}));
+    EXPECT_EQ(traces,
+              (std::vector<std::wstring>{L"Line #: 1\tAB\n", L"Line #: 2\tC\\x1b[2J\\u009bD\n"}));
 }
 
 // A pseudo-terminal always carries 8 data bits without parity; the stop bits show that

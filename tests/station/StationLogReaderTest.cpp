@@ -1,6 +1,7 @@
 #include "../../station/StationLogReader.h"
 #include "../../platform/services/text.h"
 #include "../../station/StationLog.h"
+#include "support/HostileTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -130,5 +131,25 @@ TEST(StationLogReader, EscapesAsJsonWritesThemAnySurrogatePairMadeOneCharacter) 
         const std::optional<StationLogRecord> record = ReadStationLogLine(line);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->unit, c.read);
+    }
+}
+
+// Whatever a device said, its record is one line of valid JSON that reads back exactly.
+TEST(StationLogReader, ADevicesWordsReadBackExactlyFromOneLineEach) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        const TransferStatus transfer =
+            Ended(hostile.text, L"failed at " + hostile.text, TransferStatus::State::Failed);
+        const std::string line = StationLogLine(transfer, L"/media/" + hostile.text, "ab12");
+        ASSERT_EQ(line.find('\n'), line.size() - 1);
+        for (const char c : line.substr(0, line.size() - 1)) {
+            EXPECT_FALSE((c >= 0 && c < 0x20) || c == 0x7F) << int(c);
+        }
+        const std::optional<StationLogRecord> read =
+            ReadStationLogLine(std::string_view(line).substr(0, line.size() - 1));
+        ASSERT_TRUE(read.has_value()) << line;
+        EXPECT_EQ(read->unit, hostile.Kept());
+        EXPECT_EQ(read->message, L"failed at " + hostile.Kept());
+        EXPECT_EQ(read->file, L"/media/" + hostile.Kept());
     }
 }

@@ -3,15 +3,18 @@
 #include "../../cli/FlashCommand.h"
 #include "../../cli/StationTable.h"
 #include "../../discovery/UsbSerialPorts.h"
+#include "../../platform/services/escaped_text.h"
 #include "../../platform/services/sha256.h"
 #include "../../platform/services/text.h"
 #include "../../platform/windows/linux/simulated_usb_devices.h"
 #include "../../platform/windows/serial_port.h"
 #include "../../station/StationLog.h"
+#include "../../station/StationLogReader.h"
 #include "../../station/StationUnits.h"
 #include "../../station/TransferReport.h"
 #include "simulator/SimulatedController.h"
 #include "support/BusyCores.h"
+#include "support/HostileTexts.h"
 #include "support/IntelHex.h"
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
@@ -30,8 +33,10 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -433,8 +438,9 @@ protected:
         SetStationProgramForTesting("");
         UseUsbDeviceSource(nullptr);
     }
-    std::future<int> Start(std::vector<std::string> args) {
-        return std::async(std::launch::async, [this, args] {
+    // The station's table goes to `err` when given, else to the events' pipe.
+    std::future<int> Start(std::vector<std::string> args, std::FILE* err = nullptr) {
+        return std::async(std::launch::async, [this, args, err] {
             std::vector<const char*> argv{"qvx-flash", "station"};
             for (const std::string& a : args) {
                 argv.push_back(a.c_str());
@@ -442,8 +448,8 @@ protected:
             char* outText = nullptr;
             std::size_t outSize = 0;
             std::FILE* out = open_memstream(&outText, &outSize);
-            const int status =
-                RunFlashCommand(static_cast<int>(argv.size()), argv.data(), out, events);
+            const int status = RunFlashCommand(static_cast<int>(argv.size()), argv.data(), out,
+                                               err != nullptr ? err : events);
             std::fclose(out);
             summary = std::string(outText, outSize);
             std::free(outText);
@@ -856,6 +862,158 @@ TEST_F(StationOverUsbList, EveryUnitGetsTheBytesReadAtTheStartWhateverHappensToT
     }
 }
 
+namespace {
+
+// A pseudo-terminal 1000 columns wide whose far side is read as it comes: what a program
+// shows on a terminal, as the terminal receives it.
+class TerminalScreen {
+public:
+    TerminalScreen() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            return;
+        }
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw); // bytes as they are written: no CR added to a line feed
+        ::tcsetattr(slave, TCSANOW, &raw);
+        const winsize size{24, 1000, 0, 0};
+        ::ioctl(slave, TIOCSWINSZ, &size);
+        stream = ::fdopen(slave, "w");
+        reader = std::thread([this] {
+            char chunk[4096];
+            for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;) {
+                received.append(chunk, static_cast<std::size_t>(n));
+            }
+        });
+    }
+    ~TerminalScreen() { Received(); }
+    std::FILE* Stream() const { return stream; }
+    // Everything it was sent, once the program's side is closed.
+    const std::string& Received() {
+        if (stream != nullptr) {
+            std::fclose(stream);
+            stream = nullptr;
+            reader.join();
+            ::close(master);
+        }
+        return received;
+    }
+
+private:
+    int master = -1;
+    std::FILE* stream = nullptr;
+    std::thread reader;
+    std::string received;
+};
+
+// `text` without the table's own control sequences: erasing a line, going up N lines.
+std::string WithoutTableSequences(const std::string& text) {
+    return std::regex_replace(text, std::regex("\x1b\\[(K|[0-9]+F)"), "");
+}
+
+} // namespace
+
+// Units whose serial numbers hold terminal commands, line feeds, quotes or the longest
+// text a device may report: each transfer is told its unit's serial number exactly, each
+// is programmed, the table on a terminal and the event lines piped show the numbers
+// escaped, never a control character of theirs, and the log keeps them exactly.
+TEST_F(StationOverUsbList, ADevicesWordsReachItsTransferExactlyAndTheOperatorOnlyAsText) {
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", NumberedRecords(20, &wire));
+    const fs::path calls = dir.path() / "calls";
+    // qvx-flash as the station runs it, each call's arguments noted first, NUL-ended.
+    const fs::path program =
+        dir.Write("noting-qvx-flash", "#!/bin/sh\nprintf '%s\\0' \"$@\" >'" + calls.string() +
+                                          "'/$$\nexec '" + QVX_FLASH_BINARY + "' \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    SetStationProgramForTesting(program.string());
+    std::vector<HostileText> serials;
+    // A serial number reaches the station as UTF-8 on this side: no unpaired surrogate.
+    for (const HostileText& hostile : HostileTexts()) {
+        if (hostile.Kept() == hostile.text) {
+            serials.push_back(hostile);
+        }
+    }
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "piped");
+        fs::remove_all(calls);
+        fs::create_directory(calls);
+        const fs::path log = dir.path() / (terminal ? "terminal.jsonl" : "piped.jsonl");
+        std::vector<std::unique_ptr<SimulatedController>> controllers;
+        std::vector<UsbDeviceRecord> records;
+        for (const HostileText& hostile : serials) {
+            controllers.push_back(std::make_unique<SimulatedController>());
+            records.push_back(Controller(*controllers.back(), hostile.text,
+                                         L"1-" + std::to_wstring(controllers.size())));
+        }
+        ForgetEvents();
+        devices->SetDevices(records);
+        TerminalScreen screen;
+        std::future<int> station =
+            Start({"--count", std::to_string(serials.size()), "--log", log.string(), file.string()},
+                  terminal ? screen.Stream() : nullptr);
+        ASSERT_EQ(station.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(station.get(), 0);
+
+        std::set<std::string> told;
+        for (const fs::directory_entry& call : fs::directory_iterator(calls)) {
+            const std::string arguments = ReadBytes(call.path());
+            for (std::size_t start = 0, end;
+                 (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
+                const std::string argument = arguments.substr(start, end - start);
+                if (argument.rfind("--serial-number=", 0) == 0) {
+                    told.insert(argument.substr(16));
+                }
+            }
+        }
+        std::set<std::string> expected;
+        for (const HostileText& hostile : serials) {
+            expected.insert(FileSystemName(hostile.text));
+        }
+        EXPECT_EQ(told, expected);
+
+        std::string shown;
+        if (terminal) {
+            shown = WithoutTableSequences(screen.Received());
+        } else {
+            std::lock_guard lock(mutex);
+            shown = eventText;
+        }
+        EXPECT_EQ(
+            std::count_if(shown.begin(), shown.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+            0)
+            << shown;
+        for (std::size_t i = 0; i < serials.size(); ++i) {
+            SCOPED_TRACE(serials[i].name);
+            const std::string unit = NarrowForLocale(serials[i].shown);
+            // Piped, its event line; on a terminal, its row: each on one line of its own.
+            const std::vector<std::string> lines = Lines(shown);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(PortOf(*controllers[i]) + " ", 0) == 0 &&
+                       line.find(" " + unit + (terminal ? " " : ": complete")) !=
+                           std::string::npos &&
+                       line.find("complete") != std::string::npos;
+            })) << shown;
+            ASSERT_TRUE(AllRead(*controllers[i]));
+            EXPECT_TRUE(controllers[i]->Received() == wire);
+        }
+        std::set<std::wstring> logged;
+        const StationLogContents read = ReadStationLog(WidenAnsi(log.string()));
+        EXPECT_EQ(read.skipped, 0u);
+        for (const StationLogRecord& record : read.records) {
+            logged.insert(record.unit);
+        }
+        std::set<std::wstring> exact;
+        for (const HostileText& hostile : serials) {
+            exact.insert(hostile.text);
+        }
+        EXPECT_EQ(logged, exact);
+    }
+}
+
 TEST_F(StationOverUsbList, ASecondUnitWithTheSerialNumberOfOneBeingProgrammedIsProgrammedToo) {
     std::string wire;
     const fs::path file = dir.Write("fw.hex", NumberedRecords(100, &wire));
@@ -1023,6 +1181,65 @@ TEST(StationTable, RowsFitTheWidthAndEndedRowsStay) {
               std::string::npos);
 }
 
+// A unit's and a port's names are the device's words: on a terminal and piped alike
+// each row and event line shows them escaped, on its one line; the table's own cursor
+// movements are the only control sequences written.
+TEST(StationTable, ADevicesWordsAreShownEscapedAndNeverActedOn) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        TransferStatus row;
+        row.port = NarrowForLocale(hostile.text);
+        row.unit = hostile.text;
+        row.usbPort = hostile.text;
+        row.total = 10;
+        row.state = TransferStatus::State::Failed;
+        // Its lines as the transfer printed them, the device's words escaped there; a
+        // control character that came through all the same is escaped here.
+        row.message = L"Could not open " + hostile.shown + L"\x1b[2J\nError: 2";
+        TransferStatus twin = row;
+        twin.state = TransferStatus::State::Programming;
+        twin.serialNotUnique = true;
+        const std::string shown = NarrowForLocale(hostile.shown);
+        // A port's name is bytes: a character with no bytes there is named by '?'.
+        const std::string port = NarrowForLocale(EscapeControls(WidenAnsi(row.port)));
+        for (const bool terminal : {true, false}) {
+            SCOPED_TRACE(terminal);
+            char* text = nullptr;
+            std::size_t size = 0;
+            std::FILE* stream = open_memstream(&text, &size);
+            StationTable table(stream, terminal, 1000);
+            table.Show({twin, row});
+            table.Finish({twin, row});
+            std::fclose(stream);
+            std::string screen(text, size);
+            std::free(text);
+            // Take away the table's own sequences: no control character is left but the
+            // line feeds, one a row.
+            for (const std::string own : {"\033[3F", "\033[K"}) {
+                for (std::size_t at; (at = screen.find(own)) != std::string::npos;) {
+                    screen.erase(at, own.size());
+                }
+            }
+            EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
+                                    [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }),
+                      std::count(screen.begin(), screen.end(), '\n'));
+            EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), terminal ? 4 : 2);
+            if (!terminal) {
+                EXPECT_NE(screen.find(": programming: The serial number " + shown +
+                                      " is not unique: this unit is told apart by its USB port " +
+                                      shown + ".\n"),
+                          std::string::npos);
+            }
+            EXPECT_NE(screen.find(port + " " + shown + ": " +
+                                  (terminal ? "Could not open " + shown + "\\x1b[2J / Error: 2\n"
+                                            : "failed at record 0 of 10: Could not open " + shown +
+                                                  "\\x1b[2J / Error: 2\n")),
+                      std::string::npos)
+                << screen;
+        }
+    }
+}
+
 TEST(Sha256, KnownDigestsOfFilesAndNoneOfAFileThatCannotBeRead) {
     TempDir dir;
     struct Case {
@@ -1081,6 +1298,11 @@ TEST(UsbSerialPorts, EachHasItsSerialNumberAndItsUsbPortPathApart) {
                   L""},
              Case{"NeitherReadable", {L"QVX A", friendly, id + L"6&2a7b", std::nullopt}, L"", L""},
              Case{"NotUnderAnyFolder", {L"QVX A", friendly, L"QVX-0001", L"1-2"}, L"", L"1-2"},
+             // The device chose its serial number: a backslash in it is part of it.
+             Case{"BackslashesInTheSerialNumber",
+                  {L"QVX A", friendly, id + L"QVX\\00\\1\\", L"1-2"},
+                  L"QVX\\00\\1\\",
+                  L"1-2"},
          }) {
         SCOPED_TRACE(c.name);
         devices->SetDevices({c.device});
@@ -1164,6 +1386,9 @@ TEST(TransferReport, ReadsWhatATransferWritesAndNothingElse) {
              Case{"end complete 600\r", K::End, 600, TransferResult::Complete},
              Case{"end done 600", K::Unknown, 0, TransferResult::Failed},
              Case{"progress -1", K::Unknown, 0, TransferResult::Failed},
+             // Only what a transfer writes: no leading zero, one space.
+             Case{"progress 012", K::Unknown, 0, TransferResult::Failed},
+             Case{"total  5", K::Unknown, 0, TransferResult::Failed},
              Case{"progress 99999999999", K::Unknown, 0, TransferResult::Failed},
              Case{"progress", K::Unknown, 0, TransferResult::Failed},
              Case{"Line #: 5", K::Unknown, 0, TransferResult::Failed},

@@ -1,13 +1,16 @@
 // The window's model fed by a real station: transfers run by qvx-flash to simulated
 // controllers behind a simulated USB device list, and read back from the real log.
+#include "../../platform/services/escaped_text.h"
 #include "../../platform/services/text.h"
 #include "../../platform/windows/linux/simulated_usb_devices.h"
 #include "../../station/Station.h"
+#include "../../station/StationLog.h"
 #include "../../station_window/SlotBoard.h"
 #include "../../station_window/SlotHistory.h"
 #include "../../station_window/StationHeader.h"
 #include "simulator/SimulatedController.h"
 #include "simulator/UsbControllerRecord.h"
+#include "support/HostileTexts.h"
 #include "support/LoaderTest.h"
 #include "support/NumberedRecords.h"
 #include "support/TempDir.h"
@@ -129,4 +132,33 @@ TEST_F(BoardOverStation, TilesCountersAndHistoryFollowARealStation) {
     EXPECT_EQ(history.transfers[0].file, header.path);
     EXPECT_EQ(ReadSlotHistory(log, L"1-2.9").transfers.size(), 1u);
     EXPECT_EQ(ReadSlotHistory(log, L"1-2.9").transfers[0].result, L"complete");
+}
+
+// Anyone who can write the log wrote its texts: a slot's history shows each record on its
+// lines, the unit's words escaped, its message's lines each escaped.
+TEST(SlotHistory, ADevicesWordsInTheLogShowOnTheirOwnLinesEscaped) {
+    TempDir dir;
+    const fs::path log = dir.path() / "station.jsonl";
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        TransferStatus transfer;
+        transfer.port = "ttyACM0";
+        transfer.unit = hostile.text;
+        transfer.usbPort = L"1-2";
+        transfer.state = TransferStatus::State::Failed;
+        // Its lines as the transfer printed them, the device's words escaped there; a
+        // control character that came through all the same is escaped here.
+        transfer.message = L"Could not open port " + hostile.shown + L"\x1b[2J\nError: 2";
+        std::ofstream(log, std::ios::trunc) << StationLogLine(transfer, L"fw.hex", "ab12");
+        const std::wstring text = SlotHistoryText(ReadSlotHistory(WidenAnsi(log.string()), L"1-2"));
+        // The shown form of what the log kept exactly.
+        const std::wstring shown = EscapeControls(hostile.Kept());
+        EXPECT_NE(text.find(L"  failed  " + shown + L"  0 of 0 records\n    Could not open port " +
+                            hostile.shown + L"\\x1b[2J\n    Error: 2\n"),
+                  std::wstring::npos);
+        EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 3);
+        EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                                [](wchar_t c) { return c != L'\n' && ActsOnTerminal(c); }),
+                  0);
+    }
 }

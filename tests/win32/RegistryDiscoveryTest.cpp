@@ -1,13 +1,18 @@
 // Discovery on the system's SetupAPI, against USB devices written to the registry as
 // the system's device manager keeps them.
 #include "../../discovery/FindController.h"
+#include "../../discovery/UsbSerialPorts.h"
+#include "../../platform/services/escaped_text.h"
 #include "../../platform/windows/debug_output.h"
 #include "../../state/LoaderState.h"
 #include "../support/DiscoveryCases.h"
+#include "../support/HostileTexts.h"
 #include "FakeUsbDevices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -67,4 +72,29 @@ TEST_F(RegistryDiscoveryTest, LongFriendlyNameIsCutInTheDebuggerLineOnly) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 254u);
     EXPECT_EQ(lines[0].substr(0, 29), L"    Device Friendly Name: \"NN");
+}
+
+// What a device reports reaches the loader through SetupAPI exactly, a surrogate without
+// its partner too, and a terminal shows it escaped. Its serial number is part of a
+// registry key's name, which holds no backslash and is written here as the device gave it
+// where it can be.
+TEST_F(RegistryDiscoveryTest, ADevicesWordsAreListedExactlyAndShownEscaped) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        const bool keyName = hostile.text.find(L'\\') == std::wstring::npos &&
+                             hostile.text.find(L'&') == std::wstring::npos;
+        WriteFakeDevices(
+            {{hostile.text, Serial, true, keyName ? hostile.text : L"QVX-1", hostile.text}});
+        const std::vector<UsbSerialPort> ports = ListUsbSerialPorts();
+        ASSERT_EQ(ports.size(), 1u);
+        EXPECT_EQ(ports[0].port, L"COM7");
+        EXPECT_EQ(ports[0].product, hostile.text);
+        EXPECT_EQ(ports[0].usbPort, hostile.text);
+        // The system keeps a device's instance ID, the serial number in it too, in capitals.
+        std::wstring serialNumber = keyName ? hostile.text : L"QVX-1";
+        std::transform(serialNumber.begin(), serialNumber.end(), serialNumber.begin(),
+                       [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+        EXPECT_EQ(ports[0].serialNumber, serialNumber);
+        EXPECT_EQ(EscapeControls(ports[0].product), hostile.shown);
+    }
 }

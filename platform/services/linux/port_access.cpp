@@ -15,6 +15,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace serial {
@@ -27,7 +28,25 @@ bool IsProcessNumber(std::string_view name) {
     return error == std::errc() && end == name.data() + name.size() && pid > 0;
 }
 
-bool HasDeviceOpen(const std::string& processDir, dev_t device) {
+// Pseudo-terminal slaves: their numbers are those of their devpts instance, and every
+// instance (a container's, a second mount's) numbers its own from 0.
+constexpr unsigned PtySlaveFirstMajor = 136;
+constexpr unsigned PtySlaveMajors = 8;
+
+// Whether `file` is the device `port`: the same device number, and for a pseudo-terminal
+// the same devpts instance too, so that another instance's terminal of the same number,
+// in a container beside us, is not taken for ours. (A device node made elsewhere for the
+// same device, as a container's own /dev holds, is the device all the same.)
+bool IsSameDevice(const struct stat& file, const struct stat& port) {
+    if (!S_ISCHR(file.st_mode) || file.st_rdev != port.st_rdev) {
+        return false;
+    }
+    const unsigned major = ::major(port.st_rdev);
+    const bool pty = major >= PtySlaveFirstMajor && major < PtySlaveFirstMajor + PtySlaveMajors;
+    return !pty || file.st_dev == port.st_dev;
+}
+
+bool HasDeviceOpen(const std::string& processDir, const struct stat& port) {
     const std::string fdDir = processDir + "/fd";
     std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdDir.c_str()), ::closedir);
     if (!fds) {
@@ -37,7 +56,7 @@ bool HasDeviceOpen(const std::string& processDir, dev_t device) {
         struct stat target {};
         const std::string link = fdDir + "/" + entry->d_name;
         if (entry->d_name[0] != '.' && ::stat(link.c_str(), &target) == 0 &&
-            S_ISCHR(target.st_mode) && target.st_rdev == device) {
+            IsSameDevice(target, port)) {
             return true;
         }
     }
@@ -53,7 +72,7 @@ std::string CommandName(const std::string& processDir) {
 
 } // namespace
 
-std::optional<PortHolder> FindOtherHolder(dev_t device) {
+std::optional<PortHolder> FindOtherHolder(const struct stat& port) {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (!proc) {
         return std::nullopt;
@@ -65,7 +84,7 @@ std::optional<PortHolder> FindOtherHolder(dev_t device) {
             continue;
         }
         const std::string processDir = "/proc/" + std::string(name);
-        if (HasDeviceOpen(processDir, device)) {
+        if (HasDeviceOpen(processDir, port)) {
             return PortHolder{static_cast<pid_t>(std::stol(std::string(name))),
                               CommandName(processDir)};
         }
@@ -81,8 +100,7 @@ bool HeldElsewhere(int fd) {
     }
     // Only a terminal is a port that programs take turns at; /dev/null is open everywhere.
     struct stat device {};
-    return ::isatty(fd) == 1 && ::fstat(fd, &device) == 0 &&
-           FindOtherHolder(device.st_rdev).has_value();
+    return ::isatty(fd) == 1 && ::fstat(fd, &device) == 0 && FindOtherHolder(device).has_value();
 }
 
 } // namespace serial
@@ -116,7 +134,7 @@ std::wstring PortOpenAdvice(const std::wstring& portName, DWORD error) {
                L": install the qvx-flash package, whose udev rule gives you access.";
     case EBUSY:
         if (!path.empty() && ::stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode)) {
-            if (const auto holder = serial::FindOtherHolder(device.st_rdev)) {
+            if (const auto holder = serial::FindOtherHolder(device)) {
                 return shownPath + L" is in use by " + WidenAnsi(holder->name) + L" (pid " +
                        std::to_wstring(holder->pid) + L"): stop that program, then try again.";
             }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <locale>
@@ -15,6 +16,13 @@ constexpr wchar_t KeptByteBase = 0xDC00;
 
 bool IsKeptByte(wchar_t wc) {
     return wc >= KeptByteBase && wc <= KeptByteBase + 0xFF;
+}
+
+// What the C library may decode that is no character: a surrogate, or a value past
+// U+10FFFF (glibc's UTF-8 takes four-byte forms up to U+1FFFFF).
+bool IsNoCharacter(wchar_t wc) {
+    const auto c = static_cast<std::uint32_t>(wc);
+    return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
 }
 
 } // namespace
@@ -35,9 +43,10 @@ std::wstring WidenAnsi(std::string_view bytes) {
         wchar_t wc = 0;
         const std::size_t n = std::mbrtowc(&wc, bytes.data() + i, bytes.size() - i, &state);
         if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) ||
-            (n != 0 && IsKeptByte(wc))) {
-            // Kept as it is; a decoded character that looks like a kept byte is kept
-            // byte by byte too, so that every string comes back unchanged.
+            (n != 0 && IsNoCharacter(wc))) {
+            // Kept as it is; a decoded value that looks like a kept byte, or is no
+            // character at all, is kept byte by byte too, so that every string comes back
+            // unchanged and wide text holds only characters and kept bytes.
             const std::size_t taken =
                 n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) ? 1 : n;
             for (std::size_t k = 0; k < taken; ++k) {

@@ -1,5 +1,6 @@
 #include "../whole_file_writer.h"
 
+#include "../escaped_text.h"
 #include "../text.h"
 
 #include <cerrno>
@@ -200,7 +201,8 @@ void WholeFileWriter::Discard() {
 
 void WholeFileWriter::Fail(const std::string& name, const std::wstring& reason) {
     if (failure.empty()) {
-        failure = WidenAnsi(name) + L": " + reason;
+        // The name came from whoever sent the file: a message shows it escaped.
+        failure = EscapeControls(WidenAnsi(name)) + L": " + reason;
     }
 }
 

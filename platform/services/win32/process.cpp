@@ -24,7 +24,9 @@ bool ReadFrom(HANDLE pipe, std::string& bytes) {
 
 // The command line as the C runtime takes it apart again.
 std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+    // Any white space is quoted, a line feed or a vertical tab in a device's serial number
+    // too, whatever a parser takes for a separator.
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\r\"") == std::wstring::npos) {
         return argument;
     }
     std::wstring quoted = L"\"";

@@ -5,6 +5,7 @@
 #include "../whole_file_writer.h"
 
 #include "../../windows/win32_names/windows_names.h"
+#include "../escaped_text.h"
 #include "system_error_text.h"
 
 #include <cstdio>
@@ -139,7 +140,8 @@ void WholeFileWriter::Discard() {
 
 void WholeFileWriter::Fail(const std::wstring& reason) {
     if (failure.empty()) {
-        failure = target + L": " + reason;
+        // The name came from whoever sent the file: a message shows it escaped.
+        failure = EscapeControls(target) + L": " + reason;
     }
 }
 
