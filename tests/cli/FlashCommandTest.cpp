@@ -837,7 +837,8 @@ TEST_F(FlashCommand, ScanShowsAFilesWordsEscapedAndJsonKeepsThemExactly) {
                              ", \"processor\": \"PIC\\u001b]0;owned\\u0007\", \"records\": 2, "
                              "\"block_copy\": " +
                              JsonQuoted(WidenAnsi(folder) + c.inJson + L".bin") +
-                             ", \"sendable\": true}\n");
+                             ", \"address_first\": null, \"address_last\": null, "
+                             "\"data_bytes\": null, \"sendable\": true, \"problems\": []}\n");
         r = Flash({"scan", folder + c.name + ".missing.hex"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("qvx-flash: " + folder + c.shown + ".missing.hex: ", 0), 0u) << r.err;
