@@ -322,6 +322,43 @@ else
     echo "$problems" | sed 's/^/    /'
 fi
 
+# --- a device's words are data --------------------------------------------------------
+
+# The same with product and serial strings that hold terminal control sequences (a
+# window title ended by BEL, a clear-screen, a C1 control): each unit programmed exactly
+# and logged with its serial number as the device gave it, and none of the devices'
+# control characters on what the station or list wrote.
+set_gadget_strings() { # GADGET PRODUCT SERIAL
+    printf '%s' "$2" >"$(gadget_dir $1)/strings/0x409/product"
+    printf '%s' "$3" >"$(gadget_dir $1)/strings/0x409/serialnumber"
+}
+for ((n = 0; n < gadgets; n++)); do
+    set_gadget_strings $n $'QVX \e]0;owned\a Controller' "$(printf 'VK\e[2J\xc2\x9b%04d' $n)"
+done
+plug_gadget 0
+"$build/qvx-flash" list >$scratch/hostile-list.out 2>&1
+"$build/qvx-flash" list --json >$scratch/hostile-list.json 2>&1
+unbind_gadget 0 held
+if [[ $(jq -r '.serial_ports[] | select(.controller) | .serial_number' $scratch/hostile-list.json) == \
+    "$(serial_number_of 0)" ]] && ! grep -q $'[\e\a]' $scratch/hostile-list.out &&
+    grep -qF 'QVX \x1b]0;owned\x07 Controller' $scratch/hostile-list.out; then
+    pass "list: a gadget's control characters shown escaped, kept exactly in --json"
+else
+    fail "list with control characters in a gadget's strings:"
+    sed -n l $scratch/hostile-list.out $scratch/hostile-list.json | sed 's/^/    | /'
+fi
+if station_on_every_gadget hostile && ! grep -q $'[\e\a]' $scratch/hostile.out &&
+    ! grep -q $'\xc2\x9b' $scratch/hostile.out; then
+    pass "the station on $gadgets gadgets whose strings hold control characters: every record" \
+        "arrived exactly, each logged with its serial number exact, none of them on its output"
+else
+    fail "the station on gadgets whose strings hold control characters: status $station_status," \
+        "$complete_lines complete"
+    echo "$problems" | sed 's/^/    /'
+    sed -n l $scratch/hostile.out | head -n 20 | sed 's/^/    | /'
+fi
+for ((n = 0; n < gadgets; n++)); do set_gadget_strings $n "QVX Controller" "$(serial_of $n)"; done
+
 # --- the soak ---------------------------------------------------------------------------
 
 # The station programs each gadget as it comes, with --again, until it has ended
