@@ -115,11 +115,6 @@ processes_named() {
 # record, which is not sent.
 make_line_file() {
     { intel_hex_data $(($2 - 1)); echo ':00000001FF'; echo ';PIC18F4550'; } >"$1"
-}            print line sprintf("%02X", (256 - sum % 256) % 256)
-        }
-        print ":00000001FF"
-        print ";PIC18F4550"
-    }' >"$1"
 }
 
 
