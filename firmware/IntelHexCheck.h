@@ -40,7 +40,6 @@ public:
     // The first fault found, in the user's words ("line 212: the checksum does not add
     // up (the file is damaged)"); empty while there is none.
     const std::wstring& Damage() const { return damage; }
-    bool HoldsHexRecords() const { return hexRecords != 0; }
     const HexImage& Image() const { return image; }
 
 private:

@@ -122,7 +122,6 @@ std::wstring ScanFirmwareFile(std::wstring copyPath, bool writeCopy, ScanReport*
         report->tooManyRecords = tooManyRecords;
         report->readError = readError;
         report->damage = hexCheck.Damage();
-        report->intelHex = hexCheck.HoldsHexRecords();
         report->image = hexCheck.Image();
     }
     return TrimSemicolons(std::move(processorText));

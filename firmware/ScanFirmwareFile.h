@@ -23,8 +23,7 @@ struct ScanReport {
     // The first fault among the file's Intel HEX records that were read, in the user's
     // words; empty when there is none.
     std::wstring damage;
-    bool intelHex = false; // the file holds Intel HEX records
-    HexImage image;        // what its data records fill
+    HexImage image; // what its Intel HEX data records fill
 };
 
 // Scans loaderState.FirmwarePath: sets TotalRecords to the records counted less one,
