@@ -76,7 +76,10 @@ TEST_P(IntelHexFiles, WholeFilesScanAsBeforeDamagedOnesAreRefusedWithTheirLine) 
     const ScanReport line = Scan(dir.Write("main.hex", c.content));
     EXPECT_EQ(line.damage, c.damage);
     EXPECT_EQ(loaderState.FileCannotBeSentWhole, !c.damage.empty());
-    // The count and the processor are as they always were, damaged or not.
+    // The count and the processor are as they always were, damaged or not: every line,
+    // less the last.
+    EXPECT_EQ(loaderState.TotalRecords.load(),
+              static_cast<std::uint32_t>(std::count(c.content.begin(), c.content.end(), '\n') - 1));
     EXPECT_EQ(line.processorFound, c.content.rfind(Processor, 0) == 0 ||
                                        c.content.find("\n" + Processor) != std::string::npos);
     // The block copy is written all the same, as from any file read to its end.
@@ -101,11 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"LowerCaseDigits", Lower(IntelHexData(4)) + Processor + "\n", L"", true, 0, 0x3F,
                 64},
         HexCase{"ProcessorFirst", Processor + "\n" + IntelHexData(2), L"", true, 0, 0x1F, 32},
-        HexCase{"ExtendedLinearAddress",
+        HexCase{"AddressRecordsOfEveryType",
                 IntelHexRecord(0x04, 0, std::string("\x00\x01", 2)) + "\n" +
                     IntelHexRecord(0x00, 0x0010, "ABCD") + "\n" +
                     IntelHexRecord(0x02, 0, std::string("\x10\x00", 2)) + "\n" +
                     IntelHexRecord(0x00, 0x0000, "EF") + "\n" +
+                    IntelHexRecord(0x03, 0, std::string("\x00\x00\x01\x00", 4)) + "\n" +
                     IntelHexRecord(0x05, 0, std::string("\x00\x00\x01\x00", 4)) + "\n" +
                     IntelHexEndRecord() + "\n" + Processor + "\n",
                 L"", true, 0x10000, 0x10013, 6},
