@@ -48,13 +48,17 @@ std::wstring Wide(const std::string& text) {
     return WidenAnsi(text);
 }
 
-// Another program, `sleep`, with the port open as its standard input.
+// Another program, `sleep`, with the port open as descriptor `portFd` (its standard input
+// unless told), and /dev/null on every descriptor from 3 to the port's.
 class OtherHolder {
 public:
-    explicit OtherHolder(const std::string& device) {
+    explicit OtherHolder(const std::string& device, int portFd = 0) : fd(portFd) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, device.c_str(), O_RDWR | O_NOCTTY, 0);
+        for (int other = 3; other < portFd; ++other) {
+            posix_spawn_file_actions_addopen(&actions, other, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, portFd, device.c_str(), O_RDWR | O_NOCTTY, 0);
         char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
         if (posix_spawnp(&pid, "sleep", &actions, nullptr, argv, environ) != 0) {
             pid = -1;
@@ -79,10 +83,12 @@ private:
         std::string command;
         std::getline(std::ifstream(process + "/comm"), command);
         char target[256] = {};
-        const ssize_t length = ::readlink((process + "/fd/0").c_str(), target, sizeof target - 1);
+        const std::string link = process + "/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
         return command == "sleep" && length > 0 &&
                device == std::string(target, static_cast<std::size_t>(length));
     }
+    int fd;
     pid_t pid = -1;
 };
 
@@ -120,6 +126,18 @@ TEST_F(PortOpenFailure, PortOpenInAnotherProgramIsRefusedAndItsHolderNamed) {
                   static_cast<tcflag_t>(ECHO | ICANON));
     }
     EXPECT_EQ(OpenMessage(controller.PortName()), L"opened");
+}
+
+TEST_F(PortOpenFailure, AHolderWithAThousandOtherDescriptorsIsFoundAmongThemAll) {
+    // The port is listed after the first thousand entries of the holder's descriptors:
+    // more than one read of its folder.
+    SimulatedController controller;
+    OtherHolder holder(controller.DevicePath(), 1000);
+    ASSERT_GT(holder.Pid(), 0);
+    EXPECT_EQ(OpenMessage(controller.PortName()),
+              L"Could not open port\nError: 16\n" + Wide(controller.DevicePath()) +
+                  L" is in use by sleep (pid " + std::to_wstring(holder.Pid()) +
+                  L"): stop that program, then try again.");
 }
 
 namespace {

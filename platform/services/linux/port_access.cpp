@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <memory>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -46,21 +48,29 @@ bool IsSameDevice(const struct stat& file, const struct stat& port) {
     return !pty || file.st_dev == port.st_dev;
 }
 
-bool HasDeviceOpen(const std::string& processDir, const struct stat& port) {
-    const std::string fdDir = processDir + "/fd";
-    std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdDir.c_str()), ::closedir);
-    if (!fds) {
+// Every look-up is made from the open folder, with as few calls as the kernel allows: a
+// station's hundred transfers each walk every descriptor of every process once as they
+// open their ports.
+bool HasDeviceOpen(int procFd, const char* process, const struct stat& port) {
+    const std::string fdDir = std::string(process) + "/fd";
+    const int fdDirFd = ::openat(procFd, fdDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDirFd < 0) {
         return false; // another user's process, or one that has just ended
     }
-    while (const dirent* entry = ::readdir(fds.get())) {
-        struct stat target {};
-        const std::string link = fdDir + "/" + entry->d_name;
-        if (entry->d_name[0] != '.' && ::stat(link.c_str(), &target) == 0 &&
-            IsSameDevice(target, port)) {
-            return true;
+    bool found = false;
+    alignas(dirent64) char entries[16384];
+    long bytes = 0;
+    while (!found && (bytes = ::syscall(SYS_getdents64, fdDirFd, entries, sizeof entries)) > 0) {
+        for (long at = 0; at < bytes && !found;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            struct stat target {};
+            found = entry->d_name[0] != '.' && ::fstatat(fdDirFd, entry->d_name, &target, 0) == 0 &&
+                    IsSameDevice(target, port);
         }
     }
-    return false;
+    ::close(fdDirFd);
+    return found;
 }
 
 std::string CommandName(const std::string& processDir) {
@@ -83,10 +93,9 @@ std::optional<PortHolder> FindOtherHolder(const struct stat& port) {
         if (!IsProcessNumber(name) || name == self) {
             continue;
         }
-        const std::string processDir = "/proc/" + std::string(name);
-        if (HasDeviceOpen(processDir, port)) {
+        if (HasDeviceOpen(::dirfd(proc.get()), entry->d_name, port)) {
             return PortHolder{static_cast<pid_t>(std::stol(std::string(name))),
-                              CommandName(processDir)};
+                              CommandName("/proc/" + std::string(name))};
         }
     }
     return std::nullopt;

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <mutex>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,28 +80,93 @@ private:
     int errorsFd;
 };
 
-// Between fork and exec only calls that are safe in a child of a threaded program.
-[[noreturn]] void RunChild(const char* program, char* const* argv, int output, int errors,
-                           pid_t parent) {
+// What the child needs between its start and exec, all made ready by the parent: the
+// child shares the parent's memory until exec.
+struct ChildStart {
+    const char* program;
+    char* const* argv;
+    int input;
+    int output;
+    int errors;
+    pid_t parent;
+    const sigset_t* parentMask;
+};
+
+// The kernel's signal sets are 64 bits.
+constexpr long KernelSignalSetBytes = 8;
+
+// A signal's action as the kernel holds it: the handler first; all zeros is the default.
+struct KernelSignalAction {
+    void* handler;
+    unsigned long rest[3];
+};
+
+// Puts the open handle `from` on `to`, open across exec.
+bool PlaceOn(int from, int to) {
+    return from == to ? ::syscall(SYS_fcntl, to, F_SETFD, 0) == 0
+                      : ::syscall(SYS_dup3, from, to, 0) == to;
+}
+
+[[noreturn]] void EndChild(int status) {
+    ::syscall(SYS_exit_group, status);
+    __builtin_unreachable();
+}
+
+// Runs in the child, on a stack of its own, until exec. It shares the parent's memory, so
+// it writes none: only the kernel's own calls, not the C library's wrappers, which take
+// locks, and which a sanitizer wraps in turn to note what they do.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int RunChild(void* startPointer) {
+    const ChildStart& start = *static_cast<const ChildStart*>(startPointer);
+    // The parent's handlers would run in the parent's memory: every signal it catches
+    // goes back to its default before any signal is let through.
+    for (int signal = 1; signal <= 64; ++signal) {
+        KernelSignalAction action{};
+        if (::syscall(SYS_rt_sigaction, signal, nullptr, &action, KernelSignalSetBytes) == 0 &&
+            action.handler != reinterpret_cast<void*>(SIG_DFL) &&
+            action.handler != reinterpret_cast<void*>(SIG_IGN)) {
+            const KernelSignalAction byDefault{};
+            ::syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, KernelSignalSetBytes);
+        }
+    }
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, start.parentMask, nullptr, KernelSignalSetBytes);
     // Stopped with its parent, however the parent ends; a parent that ended before this
     // line has already left the child to someone else.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) {
-        ::_exit(143);
+    ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGTERM);
+    if (::syscall(SYS_getppid) != start.parent) {
+        EndChild(143);
     }
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
-        ::dup2(errors, STDERR_FILENO) < 0) {
-        ::_exit(127);
+    if (!PlaceOn(start.input, STDIN_FILENO) || !PlaceOn(start.output, STDOUT_FILENO) ||
+        !PlaceOn(start.errors, STDERR_FILENO)) {
+        EndChild(127);
     }
     // No handle of the parent's (another child's pipe, a port) stays open in this one.
     if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
         for (int fd = 3; fd < 1024; ++fd) {
-            ::close(fd);
+            ::syscall(SYS_close, fd);
         }
     }
-    ::execv(program, argv);
-    ::_exit(127);
+    ::syscall(SYS_execve, start.program, start.argv, environ);
+    EndChild(127);
+}
+
+// Starts the child without copying the parent's memory: a station with a hundred
+// transfers has hundreds of threads and mappings, and a fork would copy their page tables
+// for every unit it starts. The parent waits until the child has run exec or ended.
+pid_t StartWithoutCopy(ChildStart start) {
+    constexpr std::size_t StackBytes = 64 * 1024;
+    std::vector<char> stack(StackBytes);
+    sigset_t all;
+    sigset_t parentMask;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &parentMask);
+    start.parentMask = &parentMask;
+    // The stack grows down: the child starts at its end.
+    const pid_t child =
+        ::clone(RunChild, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &parentMask, nullptr);
+    errno = cloneError;
+    return child;
 }
 
 } // namespace
@@ -122,31 +189,36 @@ std::unique_ptr<ChildProcess> StartChildProcess(const std::wstring& programName,
         problem = program + ": " + std::strerror(errno);
         return nullptr;
     }
-    int output[2];
-    int errors[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        problem = std::string("cannot make a pipe: ") + std::strerror(errno);
+    // Every handle made here is closed on exec: the child puts its own on 0, 1 and 2.
+    int output[2] = {-1, -1};
+    int errors[2] = {-1, -1};
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const auto closeAll = [&] {
+        for (const int fd : {input, output[0], output[1], errors[0], errors[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    };
+    if (input < 0) {
+        problem = std::string("cannot open /dev/null: ") + std::strerror(errno);
         return nullptr;
     }
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
         problem = std::string("cannot make a pipe: ") + std::strerror(errno);
-        ::close(output[0]);
-        ::close(output[1]);
+        closeAll();
         return nullptr;
     }
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        RunChild(program.c_str(), argv.data(), output[1], errors[1], parent);
-    }
-    ::close(output[1]);
-    ::close(errors[1]);
+    const pid_t child = StartWithoutCopy(
+        {program.c_str(), argv.data(), input, output[1], errors[1], ::getpid(), nullptr});
     if (child < 0) {
         problem = std::string("cannot start a process: ") + std::strerror(errno);
-        ::close(output[0]);
-        ::close(errors[0]);
+        closeAll();
         return nullptr;
     }
+    ::close(input);
+    ::close(output[1]);
+    ::close(errors[1]);
     return std::make_unique<PosixChildProcess>(child, output[0], errors[0]);
 }
 
