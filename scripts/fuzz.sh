@@ -12,8 +12,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 bash scripts/setup.sh >/dev/null
 
-packages=(clang-14 libclang-rt-14-dev)
-install_missing_packages "${packages[@]}"
+install_missing_packages "${fuzz_packages[@]}"
 
 mode=${1:-short}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}

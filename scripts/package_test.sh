@@ -9,16 +9,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build_dir=$(realpath "${BUILD_DIR:-build}")
 is_root=0
 [[ $(id -u) -eq 0 ]] && is_root=1
-
-if ! command -v lintian >/dev/null; then
-    if ((!is_root)); then
-        echo "lintian is missing. As root: apt-get install -y lintian" >&2
-        exit 1
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian \
-        >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends lintian >/dev/null; }
-fi
+source scripts/packages.sh
+install_missing_packages "${package_test_packages[@]}"
 
 rm -rf "$build_dir/packages"
 (cd "$build_dir" && cpack -G DEB >/dev/null)

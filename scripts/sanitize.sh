@@ -13,5 +13,5 @@ for sanitizer in thread address; do
     # Qt's own libraries are not instrumented; their leaks are not ours.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
-        ctest --test-dir "$dir" --output-on-failure -R "^(${tests// /|})\$"
+        ctest --test-dir "$dir" --output-on-failure -j2 -R "^(${tests// /|})\$"
 done

@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev nettle-dev fonts-liberation2 time bc dpkg-dev file help2man)
-install_missing_packages "${packages[@]}"
+install_missing_packages "${build_packages[@]}"
 
 build_type=${BUILD_TYPE:-RelWithDebInfo}
 build_dir=${BUILD_DIR:-build}

@@ -1,39 +1,84 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless. At its end, passed or not, it prints
-# how long each stage took, so that the next person sees where the time goes.
+# how long each stage took and the processor time it used, so that the next person sees
+# where the time goes. The later stages' packages are installed while the build runs.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source scripts/packages.sh
 
 stage_names=()
 stage_seconds=()
+stage_cpu=()
 stage_results=()
 run_started=$SECONDS
+beside_log_dir=$(mktemp -d)
+
+# The processor seconds used so far by the processes this shell has waited for.
+children_cpu_seconds() {
+    times | awk 'NR == 2 {
+        split($1, user, /[ms]/); split($2, kernel, /[ms]/)
+        printf "%d", user[1] * 60 + user[2] + kernel[1] * 60 + kernel[2] }'
+}
+
+record_stage() { # NAME SECONDS CPU STATUS
+    stage_names+=("$1")
+    stage_seconds+=("$2")
+    stage_cpu+=("$3")
+    stage_results+=("$([[ $4 -eq 0 ]] && echo passed || echo "FAILED ($4)")")
+}
 
 # Runs one stage (a name, then its command), timed; a stage that fails ends the run.
 stage() {
-    local name=$1 started=$SECONDS status=0
+    local name=$1 started=$SECONDS cpu_before status=0
+    cpu_before=$(children_cpu_seconds)
     shift
     "$@" || status=$?
-    stage_names+=("$name")
-    stage_seconds+=($((SECONDS - started)))
-    stage_results+=("$([[ $status -eq 0 ]] && echo passed || echo "FAILED ($status)")")
+    record_stage "$name" $((SECONDS - started)) $(($(children_cpu_seconds) - cpu_before)) "$status"
+    return "$status"
+}
+
+# Starts a stage beside the ones that follow: its output is kept until finish_beside.
+declare -A beside_pid beside_started
+start_beside() { # NAME COMMAND...
+    local name=$1
+    shift
+    beside_started[$name]=$SECONDS
+    /usr/bin/time -f %U+%S -o "$beside_log_dir/$name.cpu" "$@" >"$beside_log_dir/$name.log" 2>&1 &
+    beside_pid[$name]=$!
+}
+
+# Waits for a stage started beside, shows its output, and ends the run if it failed.
+finish_beside() { # NAME
+    local name=$1 status=0 cpu
+    wait "${beside_pid[$name]}" || status=$?
+    cat "$beside_log_dir/$name.log"
+    cpu=$(bc <<<"$(tail -n 1 "$beside_log_dir/$name.cpu" 2>/dev/null || echo 0)" 2>/dev/null || echo 0)
+    record_stage "$name (beside)" $((SECONDS - beside_started[$name])) "${cpu%.*}" "$status"
     return "$status"
 }
 
 print_stage_times() {
     local i
     echo
-    echo "Stage times:"
+    echo "Stage times (wall clock, then processor time):"
     for i in "${!stage_names[@]}"; do
-        printf '  %-44s %4d:%02d  %s\n' "${stage_names[$i]}" $((stage_seconds[i] / 60)) \
-            $((stage_seconds[i] % 60)) "${stage_results[$i]}"
+        printf '  %-48s %4d:%02d %4d:%02d  %s\n' "${stage_names[$i]}" \
+            $((stage_seconds[i] / 60)) $((stage_seconds[i] % 60)) \
+            $((stage_cpu[i] / 60)) $((stage_cpu[i] % 60)) "${stage_results[$i]}"
     done
-    printf '  %-44s %4d:%02d\n' "the whole run" $(((SECONDS - run_started) / 60)) \
+    printf '  %-48s %4d:%02d\n' "the whole run" $(((SECONDS - run_started) / 60)) \
         $(((SECONDS - run_started) % 60))
+    rm -rf "$beside_log_dir"
 }
 trap print_stage_times EXIT
 
-stage "set-up, packages and the build" bash scripts/setup.sh
+later_packages=("${package_test_packages[@]}" "${fuzz_packages[@]}" "${windows_packages[@]}"
+    "${windows_test_packages[@]}" "${usb_vm_packages[@]}")
+stage "the build's packages" install_missing_packages "${build_packages[@]}"
+start_beside "the later stages' packages" bash -c \
+    'source scripts/packages.sh && install_missing_packages "$@"' packages "${later_packages[@]}"
+stage "the build" bash scripts/setup.sh
+finish_beside "the later stages' packages"
 export QT_QPA_PLATFORM=offscreen
 stage "Debian packages" bash scripts/package_test.sh
 stage "unit tests (ctest)" ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600

@@ -45,8 +45,7 @@ fail() {
     exit 1
 }
 
-packages=(qemu-system-x86 busybox-static cpio jq)
-install_missing_packages "${packages[@]}"
+install_missing_packages "${usb_vm_packages[@]}"
 [[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 [[ -f $build_dir/build.ninja ]] || fail "no build in $build_dir: run bash scripts/setup.sh first"
 guest_programs=(qvx-flash usb-window-scan usb-window-watch simulated-controller usb-transfer-benchmark)

@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev nsis imagemagick)
+packages=("${windows_packages[@]}")
 if [[ ${1:-} == test ]]; then
-    packages+=(wine wine64 xvfb x11-utils)
+    packages+=("${windows_test_packages[@]}")
 fi
 install_missing_packages "${packages[@]}"
 
