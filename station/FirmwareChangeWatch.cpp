@@ -21,6 +21,7 @@ std::optional<FirmwareChangeWatch::Stamp> FirmwareChangeWatch::StampNow() const 
     if (error) {
         return std::nullopt;
     }
+    stamp.taken = std::filesystem::file_time_type::clock::now();
     stamp.written = std::filesystem::last_write_time(file, error);
     if (error) {
         return std::nullopt;
@@ -35,7 +36,7 @@ bool FirmwareChangeWatch::Look(std::chrono::steady_clock::time_point now) {
     looked = true;
     lastLook = now;
     const std::optional<Stamp> stamp = StampNow();
-    if (stamp && lastStamp && *stamp == *lastStamp) {
+    if (stamp && lastStamp && stamp->SameFile(*lastStamp) && lastStamp->Settled()) {
         return false;
     }
     // The stamp is taken before the digest: a change while the digest is taken shows as

@@ -15,8 +15,9 @@ public:
     FirmwareChangeWatch(std::wstring path, std::string sha256);
 
     // Looks at the file when a second has passed since the last look: its digest is
-    // taken again whenever its size or time of change differ from the last look's.
-    // True once, at the look that finds other bytes there, or no file.
+    // taken again whenever its size or time of change differ from the last look's, and
+    // while its time of change is too recent to tell a later write in the same tick of the
+    // file system's clock. True once, at the look that finds other bytes there, or no file.
     bool Look(std::chrono::steady_clock::time_point now);
     bool Changed() const { return changed; }
 
@@ -24,7 +25,13 @@ private:
     struct Stamp {
         std::uintmax_t size = 0;
         std::filesystem::file_time_type written;
-        bool operator==(const Stamp&) const = default;
+        std::filesystem::file_time_type taken; // when the stamp was taken
+        bool SameFile(const Stamp& other) const {
+            return size == other.size && written == other.written;
+        }
+        // Whether a write after the stamp would change `written`: it was taken later than
+        // the coarsest file system's tick (FAT's two seconds) after the file's last write.
+        bool Settled() const { return taken - written >= std::chrono::seconds(2); }
     };
     std::optional<Stamp> StampNow() const;
 
