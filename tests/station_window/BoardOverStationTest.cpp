@@ -99,7 +99,7 @@ TEST_F(BoardOverStation, TilesCountersAndHistoryFollowARealStation) {
     EXPECT_EQ(tiles[2].slot, L"1-2.11");
     EXPECT_EQ(tiles[2].state, TileState::Failed);
     const std::wstring reason = tiles[2].reason;
-    EXPECT_EQ(reason.rfind(L"Error: 5\nTrying to send file to USB device on: pts/", 0), 0u);
+    EXPECT_EQ(reason, L"Unplugged while programming: plug the unit in again");
     const StationCounters counters = CountTransfers(station.Transfers(), setup.count);
     EXPECT_EQ(counters.passed, 2u);
     EXPECT_EQ(counters.failed, 1u);
