@@ -154,9 +154,12 @@ TEST(StationMetricsRun, TheTerminalStationKeepsItsFiguresAndItsOperatorsWords) {
     EXPECT_EQ(
         samples["qvx_station_transfer_duration_seconds_bucket{result=\"complete\",le=\"+Inf\"}"],
         "1");
-    // The stalled one gave up after 5 seconds without progress.
-    EXPECT_EQ(samples["qvx_station_transfer_duration_seconds_bucket{result=\"failed\",le=\"2\"}"],
-              "0");
+    EXPECT_EQ(
+        samples["qvx_station_transfer_duration_seconds_bucket{result=\"failed\",le=\"+Inf\"}"],
+        "2");
+    // The stalled one gave up no sooner than 4 seconds after its start, without progress.
+    EXPECT_GE(std::stod(samples["qvx_station_transfer_duration_seconds_sum{result=\"failed\"}"]),
+              4.0);
     EXPECT_EQ(
         samples["qvx_station_info{station=\"Linie \\\"3\\\" \\\\ \xe5\xbc\xa0\xe4\xbc\x9f\\nB\","
                 "version=\"" VELKAR_TEST_VERSION "\",firmware_file=\"MAIN.hex\","

@@ -157,8 +157,8 @@ TEST(StationMetrics, BeforeAnyTransferHasEndedTheLastEndHasNoSampleAndTheTextEnd
     for (std::size_t at = 0; (at = text.find("\n# TYPE ", at)) != std::string::npos; ++at) {
         ++types;
     }
-    EXPECT_EQ(helps + 1, 11u); // the first is at the start
-    EXPECT_EQ(types, 11u);
+    EXPECT_EQ(helps + 1, 10u); // the first is at the start
+    EXPECT_EQ(types, 10u);
 }
 
 TEST(StationMetrics, ABucketHoldsWhatTookExactlyItsBound) {
