@@ -6,7 +6,8 @@
 namespace {
 
 bool WriteWhole(const std::wstring& path, const std::string& text, std::string& problem) {
-    WholeFileWriter writer(path);
+    // Remade at every change: a power loss may take the last one, never half of it.
+    WholeFileWriter writer(path, false);
     writer.Write(text.data(), text.size());
     if (!writer.Failure().empty() || !writer.Commit()) {
         problem = NarrowForLocale(writer.Failure());
@@ -31,8 +32,13 @@ bool MetricsFile::Open(const std::wstring& metricsPath, std::string& problem) {
     return true;
 }
 
-bool MetricsFile::Update(const std::string& text, Clock::time_point now, std::string& problem) {
-    if (path.empty() || (everWritten && text == written && now - writtenAt < Heartbeat)) {
+bool MetricsFile::Update(const std::string& text, bool progressOnly, Clock::time_point now,
+                         std::string& problem) {
+    wrote = false;
+    const bool waits =
+        everWritten && (text == written ? now - writtenAt < Heartbeat
+                                        : progressOnly && now - writtenAt < ProgressInterval);
+    if (path.empty() || waits) {
         return true;
     }
     if (!WriteWhole(path, text, problem)) {
@@ -41,5 +47,6 @@ bool MetricsFile::Update(const std::string& text, Clock::time_point now, std::st
     written = text;
     writtenAt = now;
     everWritten = true;
+    wrote = true;
     return true;
 }

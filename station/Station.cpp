@@ -164,8 +164,13 @@ void Station::WriteFigures(bool running) {
     figures.logWritable = logProblem.empty();
     std::string problem;
     metricsProblem.clear();
-    if (!metrics.Update(MetricsText(figures), std::chrono::steady_clock::now(), problem)) {
+    StationFigures butProgress = figures;
+    butProgress.recordsSent = figuresWritten.recordsSent;
+    if (!metrics.Update(MetricsText(figures), butProgress == figuresWritten,
+                        std::chrono::steady_clock::now(), problem)) {
         metricsProblem = WidenAnsi(problem);
+    } else if (metrics.Wrote()) {
+        figuresWritten = figures;
     }
 }
 

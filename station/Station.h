@@ -131,5 +131,6 @@ private:
     File refusedFile = File::Log;
     MetricsFile metrics;
     StationFigures figures;
+    StationFigures figuresWritten; // as the file holds them
     std::wstring metricsProblem;
 };

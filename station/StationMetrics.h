@@ -26,6 +26,7 @@ public:
     std::array<std::uint64_t, Bounds.size()> atOrUnder{};
     std::uint64_t count = 0;
     std::uint64_t sumMilliseconds = 0;
+    bool operator==(const DurationHistogram&) const = default;
 };
 
 struct StationFigures {
@@ -52,6 +53,7 @@ struct StationFigures {
 
     // Counts a transfer that has ended: its result, how long it took, when it ended.
     void Ended(const TransferStatus& transfer);
+    bool operator==(const StationFigures&) const = default;
 };
 
 // The whole file's text, ending with a line feed.

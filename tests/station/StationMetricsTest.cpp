@@ -304,7 +304,7 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     const std::string a(200000, 'a');
     const std::string b = std::string(150000, 'b') + "\n";
     auto now = MetricsFile::Clock::now();
-    ASSERT_TRUE(file.Update(a, now, problem)) << problem;
+    ASSERT_TRUE(file.Update(a, false, now, problem)) << problem;
 
     std::atomic<bool> writing = true;
     std::atomic<int> reads = 0;
@@ -318,7 +318,7 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     });
     for (int i = 0; i < 400 || reads.load() < 100; ++i) {
         now += 1ms;
-        ASSERT_TRUE(file.Update(i % 2 == 0 ? b : a, now, problem)) << problem;
+        ASSERT_TRUE(file.Update(i % 2 == 0 ? b : a, false, now, problem)) << problem;
     }
     writing = false;
     reader.join();
@@ -328,21 +328,43 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"qvx.prom"});
 }
 
-TEST(MetricsFile, TheSameFiguresAreWrittenAgainOnlyAtTheHeartbeat) {
+TEST(MetricsFile, TheSameFiguresAreWrittenAgainAtTheHeartbeatAndProgressAloneOnceASecond) {
     TempDir dir;
     const fs::path target = dir.path() / "qvx.prom";
     MetricsFile file;
     std::string problem;
     ASSERT_TRUE(file.Open(WidenAnsi(target.string()), problem));
     const auto start = MetricsFile::Clock::now();
-    ASSERT_TRUE(file.Update("one\n", start, problem));
-    fs::remove(target); // so that a write shows
-    ASSERT_TRUE(file.Update("one\n", start + MetricsFile::Heartbeat - 1ms, problem));
-    EXPECT_FALSE(fs::exists(target));
-    ASSERT_TRUE(file.Update("one\n", start + MetricsFile::Heartbeat, problem));
-    EXPECT_EQ(ReadBytes(target), "one\n");
-    ASSERT_TRUE(file.Update("two\n", start + MetricsFile::Heartbeat, problem));
-    EXPECT_EQ(ReadBytes(target), "two\n");
+    struct Step {
+        std::string text;
+        bool progressOnly;
+        std::chrono::milliseconds at;
+        bool writes;
+    };
+    const auto heartbeat =
+        std::chrono::duration_cast<std::chrono::milliseconds>(MetricsFile::Heartbeat);
+    for (const Step& step : {
+             Step{"one\n", false, 0ms, true},
+             // The same figures: not written again until the heartbeat.
+             Step{"one\n", false, heartbeat - 1ms, false},
+             Step{"one\n", false, heartbeat, true},
+             // Other counts: written at once.
+             Step{"two\n", false, heartbeat, true},
+             // Progress alone: a second after the last write, not before.
+             Step{"two 5\n", true, heartbeat + 999ms, false},
+             Step{"two 6\n", true, heartbeat + 1000ms, true},
+             Step{"two 7\n", true, heartbeat + 1500ms, false},
+             Step{"three 7\n", false, heartbeat + 1500ms, true},
+         }) {
+        SCOPED_TRACE(step.text + " at " + std::to_string(step.at.count()));
+        fs::remove(target); // so that a write shows
+        ASSERT_TRUE(file.Update(step.text, step.progressOnly, start + step.at, problem));
+        EXPECT_EQ(file.Wrote(), step.writes);
+        EXPECT_EQ(fs::exists(target), step.writes);
+        if (step.writes) {
+            EXPECT_EQ(ReadBytes(target), step.text);
+        }
+    }
 }
 
 TEST(MetricsFile, AFileThatCannotBeWrittenIsRefusedAtOnceAndALaterFailureIsToldAndRetried) {
@@ -361,10 +383,10 @@ TEST(MetricsFile, AFileThatCannotBeWrittenIsRefusedAtOnceAndALaterFailureIsToldA
     const auto now = MetricsFile::Clock::now();
     fs::remove_all(folder);
     problem.clear();
-    EXPECT_FALSE(file.Update("one\n", now, problem));
+    EXPECT_FALSE(file.Update("one\n", false, now, problem));
     EXPECT_NE(problem.find("qvx.prom"), std::string::npos) << problem;
     fs::create_directories(folder);
     problem.clear();
-    EXPECT_TRUE(file.Update("one\n", now, problem)) << problem;
+    EXPECT_TRUE(file.Update("one\n", false, now, problem)) << problem;
     EXPECT_EQ(ReadBytes(folder / "qvx.prom"), "one\n");
 }
