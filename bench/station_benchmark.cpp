@@ -1,6 +1,7 @@
 // The station against controllers behind 9600-baud lines (pseudo-terminals paced to
 // the rate), all at once, and one alone.
-// Usage: station-benchmark QVX-FLASH [CONTROLLERS [RECORDS]]   (default 8 and 600)
+// Usage: station-benchmark QVX-FLASH [CONTROLLERS [RECORDS]] [--metrics]   (default 8 and
+// 600; --metrics: the station keeps its figures for Prometheus in a file, as a site runs it)
 // For each run: how busy every line was (goal: 99 % or more), the whole run's time (goal
 // for all at once: at most 1.05 times one alone), the processor time per minute of the
 // station itself, of its transfers' processes together and of this benchmark's own
@@ -87,7 +88,7 @@ pid_t StartStation(const std::string& flash, std::vector<std::string> args) {
 }
 
 RunFigures Run(const std::string& flash, std::size_t controllers, const std::string& file,
-               const std::string& wire) {
+               const std::string& wire, const std::string& metrics) {
     SimulatedController::Options options = At9600();
     options.readPeriod = ControllerReadPeriod;
     SimulatedLines lines(controllers, options);
@@ -95,6 +96,9 @@ RunFigures Run(const std::string& flash, std::size_t controllers, const std::str
     for (std::size_t i = 0; i < controllers; ++i) {
         const std::wstring name = lines[i].PortName();
         args.insert(args.end(), {"--port", std::string(name.begin(), name.end())});
+    }
+    if (!metrics.empty()) {
+        args.insert(args.end(), {"--metrics", metrics});
     }
     args.push_back(file);
 
@@ -157,22 +161,41 @@ void Print(const char* name, std::size_t controllers, const RunFigures& f) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: station-benchmark QVX-FLASH [CONTROLLERS [RECORDS]]\n");
+    std::vector<std::string> positional;
+    bool withMetrics = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--metrics") {
+            withMetrics = true;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty()) {
+        std::fprintf(stderr,
+                     "usage: station-benchmark QVX-FLASH [CONTROLLERS [RECORDS]] [--metrics]\n");
         return 2;
     }
-    const std::size_t controllers = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
-    const std::size_t records = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 600;
+    const std::size_t controllers =
+        positional.size() > 1 ? std::strtoul(positional[1].c_str(), nullptr, 10) : 8;
+    const std::size_t records =
+        positional.size() > 2 ? std::strtoul(positional[2].c_str(), nullptr, 10) : 600;
+    // Beside the firmware file, as a textfile collector's folder would hold it.
+    const std::string metrics = withMetrics ? "station-benchmark.prom" : "";
     std::string wire;
     const std::string file = WriteStationFirmware("station-benchmark.hex", records, &wire);
     std::printf("%zu records (%zu bytes) a controller at 9600 baud: a busy line needs %.2f s\n",
                 records, wire.size(), NeededSeconds(wire.size()));
-    const RunFigures all = Run(argv[1], controllers, file, wire);
+    std::printf("figures for Prometheus: %s\n", withMetrics ? metrics.c_str() : "none");
+    const RunFigures all = Run(positional[0], controllers, file, wire, metrics);
     Print("all at once", controllers, all);
-    const RunFigures alone = Run(argv[1], 1, file, wire);
+    const RunFigures alone = Run(positional[0], 1, file, wire, metrics);
     Print("alone", 1, alone);
     std::printf("all at once / alone:                  %.3f (goal: 1.05 or less)\n",
                 all.seconds / alone.seconds);
     std::filesystem::remove(file);
+    if (withMetrics) {
+        std::filesystem::remove(metrics);
+    }
     return all.exact && alone.exact ? 0 : 1;
 }

@@ -53,6 +53,7 @@ int RunUntilFinished(Station& station, const StationOptions& options, std::FILE*
     int stoppedBy = 0;
     bool logProblemTold = false;
     bool firmwareChangeTold = false;
+    bool metricsProblemTold = false;
     for (;;) {
         if (stoppedBy == 0 && (stoppedBy = stopSignals.Received()) != 0) {
             station.RequestStop();
@@ -64,6 +65,17 @@ int RunUntilFinished(Station& station, const StationOptions& options, std::FILE*
                        ". Each record not written follows whole on a line of its own: add it "
                        "to the log when the log can be written again.");
             logProblemTold = true;
+        }
+        // Told when the file cannot be replaced, and again once it can: the site's
+        // figures are stale meanwhile, while the station goes on programming.
+        if (station.MetricsProblem().empty() == metricsProblemTold) {
+            table.Note(metricsProblemTold
+                           ? "qvx-flash: --metrics: the figures are written again"
+                           : "qvx-flash: --metrics " +
+                                 StationTable::Shown(station.MetricsProblem()) +
+                                 ": the figures could not be written; the station goes on, "
+                                 "and tries again at each change");
+            metricsProblemTold = !metricsProblemTold;
         }
         if (!station.FirmwareChange().empty() && !firmwareChangeTold) {
             table.Note("qvx-flash: " + NarrowForLocale(station.FirmwareChange()));
@@ -116,7 +128,9 @@ int StationCommand(const StationOptions& options, std::FILE* out, std::FILE* err
 
     Station station(std::move(setup));
     if (std::string problem; !station.Start(problem)) {
-        Print(err, L"qvx-flash: --log " + EscapeControls(ArgumentText(options.logPath)) +
+        const bool log = station.RefusedFile() == Station::File::Log;
+        Print(err, std::wstring(log ? L"qvx-flash: --log " : L"qvx-flash: --metrics ") +
+                       EscapeControls(ArgumentText(log ? options.logPath : options.metricsPath)) +
                        L": cannot be written (" + WidenAnsi(problem) + L")");
         return 1;
     }

@@ -19,6 +19,18 @@ std::string OneLine(const std::wstring& text) {
     return NarrowForLocale(EscapeLines(text, L" / "));
 }
 
+// What an ended transfer was told, the operator's words first, then the loader's own
+// message with its error code for whoever looks into it. A status that no station
+// advised on (advice empty) has only the message.
+std::string Told(const TransferStatus& row) {
+    const std::string message = OneLine(row.message);
+    if (row.advice.empty()) {
+        return message;
+    }
+    const std::string advice = StationTable::Shown(row.advice);
+    return message.empty() ? advice : advice + " / " + message;
+}
+
 std::string Cell(const std::string& text, std::size_t width, bool right = false) {
     if (text.size() >= width) {
         return text + " ";
@@ -44,7 +56,10 @@ std::string StationTable::Heading(int width) {
 
 std::string StationTable::Compose(const TransferStatus& row, double rate, int width) {
     std::string state = StateName(row.state);
-    if (row.state == TransferStatus::State::Failed && !row.message.empty()) {
+    // A row has room for one line: what to do, when the station said.
+    if (row.state == TransferStatus::State::Failed && !row.advice.empty()) {
+        state += ": " + Shown(row.advice);
+    } else if (row.state == TransferStatus::State::Failed && !row.message.empty()) {
         state += ": " + OneLine(row.message);
     } else if (row.serialNotUnique) {
         state += ": serial number not unique";
@@ -69,7 +84,7 @@ std::string StationTable::EventLine(const TransferStatus& row) {
         row.state != TransferStatus::State::AlreadyDone) {
         line += " at record " + std::to_string(row.sent) + " of " + std::to_string(row.total);
         if (row.state != TransferStatus::State::Complete && !row.message.empty()) {
-            line += ": " + OneLine(row.message);
+            line += ": " + Told(row);
         }
     }
     return line;
@@ -124,7 +139,7 @@ void StationTable::Finish(const std::vector<TransferStatus>& rows) {
         if (row.state == TransferStatus::State::Failed ||
             row.state == TransferStatus::State::Stopped) {
             std::fprintf(stream, "%s %s: %s\n", ShownPort(row.port).c_str(),
-                         Shown(row.unit).c_str(), OneLine(row.message).c_str());
+                         Shown(row.unit).c_str(), Told(row).c_str());
         }
     }
     std::fflush(stream);

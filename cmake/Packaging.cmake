@@ -38,6 +38,9 @@ endforeach()
 install(DIRECTORY samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qvx-bootloader/samples
     COMPONENT bootloader)
 install(FILES packaging/70-qvx-controller.rules DESTINATION lib/udev/rules.d COMPONENT flash)
+# The alerting rules for a site's Prometheus, beside the stations' figures' program.
+install(FILES packaging/qvx-station-alerts.yml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/qvx-flash/prometheus COMPONENT flash)
 
 # Manual pages, compressed as Debian wants them: qvx-flash's is made from its --help, so
 # the two cannot drift apart; the windows' pages are written by hand (the loader reads no

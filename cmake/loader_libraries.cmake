@@ -63,10 +63,14 @@ add_library(loader_station STATIC
     station/StationFirmware.cpp
     station/FirmwareChangeWatch.cpp
     station/StationUnits.cpp
+    station/OperatorAdvice.cpp
+    station/StationMetrics.cpp
+    station/MetricsFile.cpp
     station/Station.cpp
 )
 target_link_libraries(loader_station PUBLIC loader_discovery loader_programming loader_firmware
     loader_json loader_state velkar_platform_sha256)
+target_include_directories(loader_station PRIVATE ${VELKAR_GENERATED_DIR})
 # The station's options, read alike from every front end's command line (CLI11).
 add_library(loader_station_options STATIC station/StationOptions.cpp)
 target_link_libraries(loader_station_options PUBLIC loader_station)

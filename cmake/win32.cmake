@@ -27,6 +27,7 @@ add_library(velkar_platform STATIC
     platform/services/win32/stop_signals.cpp
     platform/services/win32/terminal.cpp
     platform/services/win32/program_arguments.cpp
+    platform/services/win32/host_name.cpp
     platform/services/win32/file_check.cpp
     platform/services/win32/system_error_text.cpp
     platform/services/whole_file_writer.cpp

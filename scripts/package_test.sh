@@ -32,6 +32,7 @@ expected=(
     "qvx-flash ./usr/bin/qvx-flash"
     "qvx-flash ./usr/lib/udev/rules.d/70-qvx-controller.rules"
     "qvx-flash ./usr/share/man/man1/qvx-flash.1.gz"
+    "qvx-flash ./usr/share/qvx-flash/prometheus/qvx-station-alerts.yml"
 )
 for program in qvx-bootloader qvx-station; do
     expected+=("qvx-bootloader ./usr/bin/$program" "qvx-bootloader ./usr/bin/$program-demo"

@@ -1,7 +1,10 @@
 #include "Station.h"
 
 #include "../discovery/UsbSerialPorts.h"
+#include "../platform/services/path_name.h"
 #include "../platform/services/text.h"
+#include "OperatorAdvice.h"
+#include "version.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,14 +31,31 @@ PresentController FixturePort(const std::string& port) {
 Station::Station(StationSetup stationSetup)
     : setup(std::move(stationSetup)),
       book(setup.again, std::chrono::duration_cast<UnitBook::Clock::duration>(setup.rebootWindow)),
-      firmwareWatch(setup.firmwareCopy ? setup.firmwarePath : L"", setup.sha256) {}
+      firmwareWatch(setup.firmwareCopy ? setup.firmwarePath : L"", setup.sha256) {
+    figures.station = setup.stationName;
+    figures.version = VELKAR_VERSION_TEXT;
+    figures.firmwareFile = PathFindFileNameW(setup.firmwarePath.c_str());
+    figures.sha256 = setup.sha256;
+}
 
-Station::~Station() = default;
+Station::~Station() {
+    // Marked, not removed: a station stopped for the night still shows its day, and a
+    // dashboard tells it from one that died (whose file stops changing).
+    if (started) {
+        WriteFigures(false);
+    }
+}
 
 bool Station::Start(std::string& problem) {
     if (!log.Open(setup.logPath, problem)) {
+        refusedFile = File::Log;
         return false;
     }
+    if (!metrics.Open(setup.metricsPath, problem)) {
+        refusedFile = File::Metrics;
+        return false;
+    }
+    started = true;
     std::vector<PresentController> fixture;
     for (const std::string& port : setup.fixture) {
         fixture.push_back(FixturePort(port));
@@ -44,6 +64,7 @@ bool Station::Start(std::string& problem) {
     for (const PresentController& controller : fixture) {
         StartTransfer(controller);
     }
+    WriteFigures(true);
     return true;
 }
 
@@ -81,7 +102,7 @@ void Station::StartTransfer(const PresentController& controller) {
     }
     transfers.push_back(
         {std::make_unique<StationTransfer>(setup.program, file, status, arguments, wake),
-         controller});
+         controller, false, L""});
 }
 
 void Station::Step() {
@@ -92,6 +113,7 @@ void Station::Step() {
     if (setup.fixture.empty() && !stopRequested) {
         Watch();
     }
+    WriteFigures(true);
 }
 
 void Station::TakeEnded() {
@@ -114,7 +136,41 @@ void Station::TakeEnded() {
         // The reboot window runs from the moment the transfer ended, as its record says,
         // not from when this step came to notice it.
         book.Ended(i, complete, status.endedSteady);
+        figures.Ended(status);
+        std::uint32_t& inARow = failuresInARow[status.unit];
+        inARow = status.state == TransferStatus::State::Failed ? inARow + 1 : complete ? 0 : inARow;
+        t.advice = OperatorAdvice(status, inARow);
         Record(status);
+    }
+}
+
+void Station::WriteFigures(bool running) {
+    if (!metrics.IsOpen()) {
+        return;
+    }
+    figures.running = running;
+    figures.programming = 0;
+    figures.recordsSent = 0;
+    for (const Transfer& t : transfers) {
+        const TransferStatus status = t.transfer->Status();
+        figures.recordsSent += status.sent;
+        figures.programming += !t.recorded ? 1 : 0;
+    }
+    figures.waiting = running ? static_cast<std::uint32_t>(waiting.size()) : 0;
+    figures.unitsToSetAside = 0;
+    for (const auto& [unit, inARow] : failuresInARow) {
+        figures.unitsToSetAside += inARow >= FailuresBeforeSetAside ? 1 : 0;
+    }
+    figures.logWritable = logProblem.empty();
+    std::string problem;
+    metricsProblem.clear();
+    StationFigures butProgress = figures;
+    butProgress.recordsSent = figuresWritten.recordsSent;
+    if (!metrics.Update(MetricsText(figures), butProgress == figuresWritten,
+                        std::chrono::steady_clock::now(), problem)) {
+        metricsProblem = WidenAnsi(problem);
+    } else if (metrics.Wrote()) {
+        figuresWritten = figures;
     }
 }
 
@@ -189,6 +245,7 @@ std::vector<TransferStatus> Station::Transfers() const {
     std::vector<TransferStatus> statuses;
     for (const Transfer& t : transfers) {
         statuses.push_back(t.transfer->Status());
+        statuses.back().advice = t.advice;
     }
     return statuses;
 }

@@ -8,13 +8,16 @@
 #include "../discovery/ControllerWatch.h"
 #include "../platform/services/private_copy.h"
 #include "FirmwareChangeWatch.h"
+#include "MetricsFile.h"
 #include "StationLog.h"
+#include "StationMetrics.h"
 #include "StationTransfer.h"
 #include "StationUnits.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +35,9 @@ struct StationSetup {
     std::uint32_t count = 0;          // end after this many transfers; 0 never
     std::chrono::milliseconds rebootWindow{15000};
     std::wstring logPath; // empty: no log
+    // The figures for Prometheus, kept whole in this file; empty: kept nowhere.
+    std::wstring metricsPath;
+    std::wstring stationName; // names the station in its figures
 };
 
 class Station {
@@ -39,13 +45,17 @@ public:
     static constexpr std::chrono::milliseconds StepInterval{250};
 
     explicit Station(StationSetup setup);
+    // A station that started leaves its figures marked as stopped.
     ~Station();
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    // Opens the log and starts the fixture's transfers; false with `problem` set when
-    // the log cannot be written, and then nothing has started.
+    // Opens the log and the figures' file, and starts the fixture's transfers; false
+    // with `problem` set when either cannot be written (RefusedFile says which), and
+    // then nothing has started.
     bool Start(std::string& problem);
+    enum class File { Log, Metrics };
+    File RefusedFile() const { return refusedFile; }
     // Takes the transfers that have ended and records them, then reads the USB device
     // list and starts a transfer for each unit that is to be programmed.
     void Step();
@@ -74,6 +84,9 @@ public:
     // The records that could not be written since the last call, each a whole line with
     // its line feed, so that none is lost.
     std::vector<std::string> TakeUnwrittenRecords();
+    // Why the figures' file was not replaced at the last step (the station goes on, and
+    // tries again at the next); empty while it was.
+    const std::wstring& MetricsProblem() const { return metricsProblem; }
 
     struct Tally {
         std::uint32_t complete = 0;
@@ -89,6 +102,7 @@ private:
     void TakeEnded();
     void Watch();
     void Record(const TransferStatus& ended);
+    void WriteFigures(bool running);
 
     StationSetup setup;
     std::shared_ptr<StationWake> wake = std::make_shared<StationWake>();
@@ -99,6 +113,7 @@ private:
         std::unique_ptr<StationTransfer> transfer;
         PresentController unit;
         bool recorded = false;
+        std::wstring advice; // the operator's words, once it has ended
     };
     std::vector<Transfer> transfers;
     // Units that came back while their last transfer still ran.
@@ -110,4 +125,12 @@ private:
     std::vector<std::string> unwritten;
     FirmwareChangeWatch firmwareWatch;
     std::wstring firmwareChange;
+    // By unit name: its transfers that failed one after another, up to the last.
+    std::map<std::wstring, std::uint32_t> failuresInARow;
+    bool started = false;
+    File refusedFile = File::Log;
+    MetricsFile metrics;
+    StationFigures figures;
+    StationFigures figuresWritten; // as the file holds them
+    std::wstring metricsProblem;
 };

@@ -1,5 +1,6 @@
 #include "StationOptions.h"
 
+#include "../platform/services/host_name.h"
 #include "../platform/services/port_argument.h"
 #include "../platform/services/text.h"
 
@@ -59,6 +60,14 @@ void AddStationOptions(CLI::App& app, StationOptions& options) {
         ->check(CLI::Validator(MoreThanZero, ""));
     app.add_option("--log", options.logPath,
                    "Append one JSON object per ended transfer to this file");
+    app.add_option("--metrics", options.metricsPath,
+                   "Keep the station's figures in this file for Prometheus (the textfile "
+                   "collector of node_exporter or windows_exporter), replaced whole at each "
+                   "change")
+        ->type_name("FILE");
+    app.add_option("--station-name", options.stationName,
+                   "The station's name in its figures (default: the host name)")
+        ->type_name("NAME");
 }
 
 std::optional<StationOptionRefusal> ReadFixture(const StationOptions& options,
@@ -84,4 +93,7 @@ void ReadRunOptions(const StationOptions& options, StationSetup& setup) {
     setup.rebootWindow =
         std::chrono::milliseconds(std::llround(std::min(options.rebootWindowSeconds, 1e9) * 1000));
     setup.logPath = ArgumentText(options.logPath);
+    setup.metricsPath = ArgumentText(options.metricsPath);
+    setup.stationName =
+        options.stationName.empty() ? HostName() : ArgumentText(options.stationName);
 }

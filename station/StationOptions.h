@@ -16,6 +16,8 @@ struct StationOptions {
     bool again = false;             // program a unit plugged in again
     std::uint32_t count = 0;        // end after this many transfers; 0 never
     std::string logPath;            // empty: no log
+    std::string metricsPath;        // empty: no figures for Prometheus
+    std::string stationName;        // empty: the host name
     double rebootWindowSeconds = 15;
 };
 
@@ -34,5 +36,6 @@ struct StationOptionRefusal {
 
 // The fixture's ports, each once, into `setup`; the first that is refused.
 std::optional<StationOptionRefusal> ReadFixture(const StationOptions& options, StationSetup& setup);
-// The rest of the options into `setup`: --again, --count, --reboot-window and --log.
+// The rest of the options into `setup`: --again, --count, --reboot-window, --log,
+// --metrics and --station-name.
 void ReadRunOptions(const StationOptions& options, StationSetup& setup);

@@ -139,6 +139,7 @@ StationTransfer::StationTransfer(const std::wstring& program, const std::wstring
     shared->view = std::move(status);
     shared->view.state = TransferStatus::State::Programming;
     shared->view.started = std::chrono::system_clock::now();
+    shared->view.startedSteady = std::chrono::steady_clock::now();
     std::vector<std::wstring> arguments = {L"qvx-flash", L"send", L"--station-report", L"--port",
                                            WidenAnsi(shared->view.port)};
     arguments.insert(arguments.end(), options.begin(), options.end());

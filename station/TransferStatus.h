@@ -21,10 +21,14 @@ struct TransferStatus {
     State state = State::Programming;
     // What the user was shown, line after line: the messages, then the outcome.
     std::wstring message;
+    // Failed or stopped: what happened and what to do, in the operator's words
+    // (OperatorAdvice); the station sets it once the transfer has ended.
+    std::wstring advice;
     std::chrono::system_clock::time_point started;
     std::chrono::system_clock::time_point ended;
-    // The same moment on the steady clock, for spans that a change of the wall clock
+    // The same moments on the steady clock, for spans that a change of the wall clock
     // during a run must not bend.
+    std::chrono::steady_clock::time_point startedSteady;
     std::chrono::steady_clock::time_point endedSteady;
 };
 

@@ -1,6 +1,6 @@
 // What qvx-station is asked on its command line: qvx-station [FILE] [--log PATH]
-// [--count N] [--again] [--port PORT]... [--reboot-window SECONDS], the options of
-// `qvx-flash station`, read by the same code.
+// [--count N] [--again] [--port PORT]... [--reboot-window SECONDS] [--metrics FILE]
+// [--station-name NAME], the options of `qvx-flash station`, read by the same code.
 #pragma once
 
 #include "../station/StationOptions.h"

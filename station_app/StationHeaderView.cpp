@@ -71,6 +71,10 @@ void CStationDlg::ShowHeader() {
     if (station != nullptr && !station->LogProblem().empty()) {
         log += L"  -- " + station->LogProblem() + L": no new transfer starts";
     }
+    if (station != nullptr && !station->MetricsProblem().empty()) {
+        log += L"  -- --metrics " + station->MetricsProblem() +
+               L": the figures are not written; the station goes on and tries again";
+    }
     ShowText(m_LogText, log);
     ShowText(*this,
              header.fileName.empty() ? L"Velkar Station" : header.fileName + L" - Velkar Station");

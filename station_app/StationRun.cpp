@@ -44,8 +44,10 @@ bool CStationDlg::StartStation() {
     stationSetup.sha256 = header.sha256;
     auto started = std::make_unique<Station>(stationSetup);
     if (std::string problem; !started->Start(problem)) {
-        AfxMessageBox((L"--log " + ArgumentText(setup.options.logPath) + L": cannot be written (" +
-                       WidenAnsi(problem) + L"). Nothing was started.")
+        const bool log = started->RefusedFile() == Station::File::Log;
+        AfxMessageBox((std::wstring(log ? L"--log " : L"--metrics ") +
+                       ArgumentText(log ? setup.options.logPath : setup.options.metricsPath) +
+                       L": cannot be written (" + WidenAnsi(problem) + L"). Nothing was started.")
                           .c_str(),
                       MB_OK | MB_ICONSTOP);
         return false;

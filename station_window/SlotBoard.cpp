@@ -19,9 +19,13 @@ bool Ended(const TransferStatus& transfer) {
     return transfer.state != TransferStatus::State::Programming;
 }
 
-// The transfer's message without the serial number's line that starts it, which the
-// tile says apart.
+// What the station advised, in the operator's words (the loader's own message, with its
+// error code, stays in the slot's history); else the transfer's message without the
+// serial number's line that starts it, which the tile says apart.
 std::wstring ReasonOf(const TransferStatus& transfer) {
+    if (!transfer.advice.empty()) {
+        return transfer.advice;
+    }
     std::wstring reason = transfer.message;
     const std::wstring notUnique = SerialNotUniqueText(transfer.unit, transfer.usbPort) + L"\n";
     if (transfer.serialNotUnique && reason.starts_with(notUnique)) {

@@ -13,7 +13,10 @@ public:
     // the link points (the link stays); one that exists must be a regular file the
     // user may write, and its replacement keeps its permissions. When the target
     // cannot be replaced, Failure() says why and nothing is written.
-    explicit WholeFileWriter(const std::wstring& target);
+    // Not `durable`: the new bytes are not pressed to the disk before they take the
+    // target's place, for a file remade at every change that need not outlive a power
+    // loss; readers still see the old file whole or the new one whole, never a mix.
+    explicit WholeFileWriter(const std::wstring& target, bool durable = true);
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -58,4 +61,5 @@ private:
 #endif
     std::vector<char> pending;
     std::wstring failure;
+    bool durable = true;
 };

@@ -159,8 +159,8 @@ TEST_F(StationWindow, EveryOutcomeOnItsTileWithCountersSoundsAndOneLogLineEach) 
     const std::vector<Tile> tiles = window->Tiles();
     EXPECT_EQ(tiles[0].slot, L"1-2.9"); // in the order of the hub's ports
     EXPECT_EQ(tiles[1].slot, L"1-2.10");
-    EXPECT_EQ(tiles[0].reason.rfind(L"Error: 5\nTrying to send file to USB device on: pts/", 0),
-              0u);
+    // The operator's words; the loader's own message stays in the log and the history.
+    EXPECT_EQ(tiles[0].reason, L"Unplugged while programming: plug the unit in again");
     EXPECT_EQ(tiles[1].serialNotUnique, L"");
     EXPECT_NE(tiles[2].serialNotUnique.find(L"BLANK"), std::wstring::npos);
     EXPECT_NE(tiles[3].serialNotUnique.find(L"BLANK"), std::wstring::npos);
@@ -344,7 +344,7 @@ TEST_F(StationWindow, TheDemosPictureShowsEveryStateAtOnce) {
         EXPECT_EQ(tiles[i].serialNumber, serials[i]);
         EXPECT_EQ(tiles[i].serialNotUnique.empty(), i != 2 && i != 3);
     }
-    EXPECT_EQ(tiles[1].reason.rfind(L"Error: ", 0), 0u) << NarrowForLocale(tiles[1].reason);
+    EXPECT_EQ(tiles[1].reason, L"Unplugged while programming: plug the unit in again");
     CloseDemo();
 }
 

@@ -99,7 +99,7 @@ TEST_F(BoardOverStation, TilesCountersAndHistoryFollowARealStation) {
     EXPECT_EQ(tiles[2].slot, L"1-2.11");
     EXPECT_EQ(tiles[2].state, TileState::Failed);
     const std::wstring reason = tiles[2].reason;
-    EXPECT_EQ(reason.rfind(L"Error: 5\nTrying to send file to USB device on: pts/", 0), 0u);
+    EXPECT_EQ(reason, L"Unplugged while programming: plug the unit in again");
     const StationCounters counters = CountTransfers(station.Transfers(), setup.count);
     EXPECT_EQ(counters.passed, 2u);
     EXPECT_EQ(counters.failed, 1u);
@@ -127,7 +127,11 @@ TEST_F(BoardOverStation, TilesCountersAndHistoryFollowARealStation) {
     ASSERT_EQ(history.transfers.size(), 1u);
     EXPECT_EQ(history.transfers[0].unit, L"QVX-C");
     EXPECT_EQ(history.transfers[0].result, L"failed");
-    EXPECT_EQ(history.transfers[0].message, reason);
+    // The history keeps the loader's own message, with its error code, that the tile's
+    // operator's words stand for.
+    EXPECT_EQ(history.transfers[0].message.rfind(
+                  L"Error: 5\nTrying to send file to USB device on: pts/", 0),
+              0u);
     EXPECT_EQ(history.transfers[0].sha256, WidenAnsi(header.sha256));
     EXPECT_EQ(history.transfers[0].file, header.path);
     EXPECT_EQ(ReadSlotHistory(log, L"1-2.9").transfers.size(), 1u);

@@ -139,7 +139,8 @@ TEST_F(StationWindowUnderWine, EachOutcomeOnItsTileThenStopAsksAndTheRunningTran
     const std::vector<Tile> tiles = window->Tiles();
     EXPECT_EQ(tiles[0].slot, L"Port_#0001.Hub_#0001");
     EXPECT_EQ(tiles[0].serialNumber, L"QVX-1");
-    EXPECT_EQ(tiles[1].reason.rfind(L"Could not open port", 0), 0u)
+    EXPECT_EQ(tiles[1].reason,
+              L"The unit's port would not open: unplug the unit and plug it in again")
         << NarrowForLocale(tiles[1].reason);
     EXPECT_EQ(Text(IDC_STATION_COUNTERS), L"Passed 1   Failed 1   Yield 50.0 %");
     EXPECT_EQ(Results(), (std::vector<std::wstring>{L"complete", L"failed"}));

@@ -60,8 +60,8 @@ std::wstring ErrnoText(int error) {
 
 } // namespace
 
-WholeFileWriter::WholeFileWriter(const std::wstring& targetPath)
-    : target(FileSystemName(targetPath)) {
+WholeFileWriter::WholeFileWriter(const std::wstring& targetPath, bool durableBytes)
+    : target(FileSystemName(targetPath)), durable(durableBytes) {
     if (const int error = FollowLinks(target); error != 0) {
         FailWithErrno(target, error);
         return;
@@ -149,7 +149,7 @@ bool WholeFileWriter::Commit() {
             return false;
         }
     }
-    if (::fsync(fd) != 0) {
+    if (durable && ::fsync(fd) != 0) {
         FailWithErrno(target, errno);
         Discard();
         return false;

@@ -31,7 +31,8 @@ std::wstring TemporaryNameIn(const std::wstring& folder) {
 
 } // namespace
 
-WholeFileWriter::WholeFileWriter(const std::wstring& targetPath) : target(targetPath) {
+WholeFileWriter::WholeFileWriter(const std::wstring& targetPath, bool durableBytes)
+    : target(targetPath), durable(durableBytes) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -106,7 +107,7 @@ bool WholeFileWriter::Commit() {
     if (file == nullptr || !Flush()) {
         return false;
     }
-    if (FlushFileBuffers(file) == FALSE) {
+    if (durable && FlushFileBuffers(file) == FALSE) {
         FailWithError(GetLastError());
         Discard();
         return false;
@@ -116,7 +117,7 @@ bool WholeFileWriter::Commit() {
     // The copy takes the attributes a new file would have; it is hidden only while partial.
     SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (MoveFileExW(temporary.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+                    MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0)) == FALSE) {
         FailWithError(GetLastError());
         Discard();
         return false;

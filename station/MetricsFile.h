@@ -1,0 +1,40 @@
+// The file that keeps the station's figures for a textfile collector. Each change
+// replaces it whole, through a temporary beside it and a rename, so that a collector
+// reading it at any moment reads one whole version or the one before; never half.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class MetricsFile {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Even with nothing new the file is written again this often: its time of change
+    // then tells a station that runs from one that died without a word.
+    static constexpr std::chrono::seconds Heartbeat{60};
+    // Figures that differ only in their progress (the records sent, which move at every
+    // poll of every transfer) are written at most this often: a collector reads the file
+    // every 15 s or more, and the station's processor time goes to its transfers.
+    static constexpr std::chrono::seconds ProgressInterval{1};
+
+    // Without a path the figures are kept nowhere. False, with `problem` set, when the
+    // file cannot be written at all: nothing has been written then.
+    bool Open(const std::wstring& path, std::string& problem);
+    bool IsOpen() const { return !path.empty(); }
+
+    // Writes `text` when it differs from what was last written, or when a heartbeat has
+    // passed; `progressOnly` (it differs only in progress) waits for a progress interval
+    // since the last write. True when the file holds `text` or is to wait; false, with
+    // `problem` set, when it could not be replaced, and the next Update tries again.
+    bool Update(const std::string& text, bool progressOnly, Clock::time_point now,
+                std::string& problem);
+    // Whether the last Update wrote the file.
+    bool Wrote() const { return wrote; }
+
+private:
+    std::wstring path;
+    std::string written;
+    Clock::time_point writtenAt;
+    bool everWritten = false;
+    bool wrote = false;
+};
