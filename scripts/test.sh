@@ -72,8 +72,9 @@ print_stage_times() {
 }
 trap print_stage_times EXIT
 
-later_packages=("${package_test_packages[@]}" "${fuzz_packages[@]}" "${windows_packages[@]}"
-    "${windows_test_packages[@]}" "${usb_vm_packages[@]}")
+later_packages=("${package_test_packages[@]}" "${alert_rules_test_packages[@]}"
+    "${fuzz_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}"
+    "${usb_vm_packages[@]}")
 stage "the build's packages" install_missing_packages "${build_packages[@]}"
 start_beside "the later stages' packages" bash -c \
     'source scripts/packages.sh && install_missing_packages "$@"' packages "${later_packages[@]}"

@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 source scripts/packages.sh
-command -v promtool >/dev/null || install_missing_packages prometheus
+command -v promtool >/dev/null || install_missing_packages "${alert_rules_test_packages[@]}"
 promtool check rules packaging/qvx-station-alerts.yml
 promtool test rules tests/packaging/qvx-station-alerts-test.yml
