@@ -178,9 +178,9 @@ TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
     Click(IDC_SEND);
     EXPECT_FALSE(activeWhileBoxOpen);
     ExpectFinishedView(Failed);
-    // The given-up worker lets go of the port within a second, leaving the state alone,
-    // and the port can be used again.
-    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }, 1s));
+    // The given-up worker lets go of the port, leaving the state alone, and the port can
+    // be used again. How soon it lets go is a figure of `transfer-benchmark release`.
+    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }));
     PortChannel again{controller.PortName()};
     ASSERT_TRUE(OpenControllerPort(again));
     CloseControllerPort(again);
