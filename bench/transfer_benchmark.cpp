@@ -134,8 +134,9 @@ int Release(std::size_t rounds, bool busy) {
     std::sort(waits.begin(), waits.end());
     std::printf("%s machine, %zu transfers given up while held by XOFF\n", busy ? "busy" : "idle",
                 rounds);
-    std::printf("  port closed after the give-up: median %.0f ms, largest %.0f ms (goal: 1000 ms)\n",
-                waits[waits.size() / 2], waits.back());
+    std::printf(
+        "  port closed after the give-up: median %.0f ms, largest %.0f ms (goal: 1000 ms)\n",
+        waits[waits.size() / 2], waits.back());
     return 0;
 }
 
