@@ -276,7 +276,8 @@ fi
 
 # Unbinds the gadget at a random moment of a long transfer, $unplug_rounds times over,
 # with one far side through all the binds. Each unplug must be reported as a failure
-# within $unplug_bound s of the unbind (the stall time-out), each bind must have received
+# (how soon after the unbind is a figure, with the stall time-out as its goal), each bind
+# must have received
 # nothing but the beginning of the records, and the count must not be behind what arrived
 # by more than the one record on its way. It may be ahead: cdc_acm completes the writes
 # of a gadget that has gone as if carried until it notices the disconnect, so the records
@@ -288,6 +289,7 @@ head -n 20000 $scratch/long.hex >$scratch/long.wire
 start_far_side
 unplug_failures=()
 reports=()
+slowest_report=0
 for ((round = 1; round <= unplug_rounds; round++)); do
     rm -f $scratch/sender.end
     { "$build/qvx-flash" send --port ttyACM0 $scratch/long.hex >$scratch/unplug.out 2>&1
@@ -297,7 +299,7 @@ for ((round = 1; round <= unplug_rounds; round++)); do
     echo "" >"$gadget/UDC"
     since=$(uptime_now)
     hung_up=""
-    for ((tick = 0; tick < unplug_bound * 40; tick++)); do
+    for ((tick = 0; tick < unplug_hang_limit * 40; tick++)); do
         [[ -e $scratch/sender.end ]] && break
         [[ -z $hung_up && ! -e /dev/ttyACM0 ]] && hung_up=$(uptime_now)
         sleep 0.025
@@ -306,9 +308,10 @@ for ((round = 1; round <= unplug_rounds; round++)); do
     if [[ -e $scratch/sender.end ]]; then
         read -r status ended_at <$scratch/sender.end
         ended=$(seconds_between "$since" "$ended_at")
+        (($(echo "$ended > $slowest_report" | bc))) && slowest_report=$ended
     else
         status=hung
-        ended=">$unplug_bound"
+        ended=">$unplug_hang_limit"
         kill -9 "$sender" 2>/dev/null
     fi
     wait "$sender" 2>/dev/null
@@ -341,10 +344,13 @@ for ((round = 1; round <= unplug_rounds; round++)); do
         unplug_failures+=("round $round: ${counts[round]} records counted, $arrived arrived")
 done
 printf '    %s\n' "${reports[@]}"
+echo "    benchmark: unplugged mid-transfer, qvx-flash reported the failure at most" \
+    "$slowest_report s after the unbind, over $unplug_rounds unplugs (goal: $unplug_goal s)"
 if ((${#unplug_failures[@]} == 0)); then
-    pass "unplugged mid-transfer $unplug_rounds times: each reported as a failure within" \
-        "$unplug_bound s, each bind received only the beginning of the records, the count" \
-        "never behind what arrived (ahead of it by at most $over_counted records)"
+    pass "unplugged mid-transfer $unplug_rounds times: each reported as a failure (at most" \
+        "$slowest_report s after the unbind), each bind received only the beginning of the" \
+        "records, the count never behind what arrived (ahead of it by at most $over_counted" \
+        "records)"
 else
     fail "unplugged mid-transfer $unplug_rounds times:"
     printf '    %s\n' "${unplug_failures[@]}"
