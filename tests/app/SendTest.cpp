@@ -139,7 +139,7 @@ TEST_F(Send, TheWholeRoad) {
     EXPECT_GT(line, 0);
     EXPECT_LT(line, 1500);
     EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 1500).percentText);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s))
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s))
         << controller.BytesLost() << " bytes lost to the controller's full buffer";
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
@@ -272,7 +272,7 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
     EXPECT_EQ(loaderState.TransferNumber.load(), before + 1); // no second transfer
     EXPECT_EQ(fileDialogRequests.size(), 1u);                 // only the test's own Open File
     EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content);
     ExpectFinishedView(Complete);

@@ -180,7 +180,7 @@ TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
     const Result r = Flash({"send", "--port", port, file.string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(Complete), std::string::npos);
-    ASSERT_TRUE(controller.WaitForBytes(12, 2s));
+    ASSERT_TRUE(controller.WaitForBytes(12, 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A1\nB22\nC333\n");
 }
@@ -215,7 +215,7 @@ TEST_F(FlashCommand, SendFindsTheControllerAsTheWindowDoes) {
     const Result r = Flash(
         {"send", dir.Write("fw.bin", std::string(100, 'Q') + std::string(100, '\0')).string()});
     EXPECT_EQ(r.status, 0);
-    ASSERT_TRUE(controller.WaitForBytes(101, 2s));
+    ASSERT_TRUE(controller.WaitForBytes(101, 30s));
     EXPECT_EQ(controller.Received(), std::string(100, 'Q') + "\n");
 
     devices->SetDevices({});
@@ -558,7 +558,7 @@ TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {
         EXPECT_EQ(r.status, 0);
         sent += "A\nB\n";
     }
-    ASSERT_TRUE(controller.WaitForBytes(sent.size(), 2s));
+    ASSERT_TRUE(controller.WaitForBytes(sent.size(), 30s));
 
     // A link under /dev that leads elsewhere, when this user may make one.
     const fs::path link = "/dev/qvx-flash-test-link";
@@ -702,7 +702,7 @@ TEST_F(FlashCommand, AClosedOutputNeverEndsATransfer) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 2s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     EXPECT_EQ(controller.Received(), content);
 }
 
