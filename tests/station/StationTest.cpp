@@ -264,7 +264,9 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
         SCOPED_TRACE(signal);
         TempDir dir;
         std::string wire;
-        const fs::path file = dir.Write("fw.hex", NumberedRecords(400, &wire));
+        // Far more than can go out between the first bytes and the signal on the slowest
+        // machine: 4,000 records take 50 s to controllers that drain 800 bytes a second.
+        const fs::path file = dir.Write("fw.hex", NumberedRecords(4000, &wire));
         std::vector<std::string> args{"station"};
         const auto controllers = Fixture(3, args);
         const fs::path log = dir.path() / "station.jsonl";
@@ -284,7 +286,7 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
             EXPECT_EQ(fields.at("result"), "stopped");
             const std::size_t sent = std::stoul(fields.at("records_sent"));
             EXPECT_GT(sent, 0u);
-            EXPECT_LT(sent, 400u);
+            EXPECT_LT(sent, 4000u);
             EXPECT_NE(fields.at("message").find("stopped by SIGTERM after"), std::string::npos);
             EXPECT_TRUE(PortReleased(*controller));
         }
