@@ -492,8 +492,9 @@ summary=$(grep -E '^[0-9]+ complete, [0-9]+ failed' $scratch/soak.out | tail -n 
 echo "    $lines transfers over $binds_made binds in $soak_seconds s: $complete_lines complete," \
     "$failed_lines failed (the station says \"$summary\"); slowest failure $slowest_failure ms" \
     "after its unbind; counted beyond what arrived: at most $over_counted records"
-echo "    benchmark: the soak's slowest failed transfer ended $slowest_failure ms after its" \
-    "gadget's unbind (goal: $unplug_goal s)"
+((failed_lines == 0)) ||
+    echo "    benchmark: the soak's slowest failed transfer ended $slowest_failure ms after its" \
+        "gadget's unbind, over $failed_lines (goal: $unplug_goal s)"
 echo "    binds: $held_binds plugged and held, $pulled_binds plugged and pulled, $restarts" \
     "restarts within the window (left alone: $([[ $unit_rules == true ]] && echo checked ||
         echo not checked)), $border_binds bound within the window but seen near or after its end"
