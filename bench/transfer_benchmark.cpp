@@ -4,7 +4,10 @@
 //   link N:       N records to a controller behind a 9600-baud line, with the machine
 //                 idle and then with both cores busy: the share of the time the line is
 //                 busy (goal: 99 % or more) and the largest lead of the count over the
-//                 bytes the controller has taken (goal: one record at most).
+//                 bytes the controller has taken (goal: one record at most);
+//   release N:    N transfers held by their controller's XOFF and given up, as after a
+//                 stall, with the machine idle and then with both cores busy: how long
+//                 each worker takes to let go of the port (goal: within a second).
 #include "../platform/services/text.h"
 #include "../platform/windows/debug_output.h"
 #include "../platform/windows/serial_port.h"
@@ -14,6 +17,7 @@
 #include "../tests/support/BusyCores.h"
 #include "TransferSetup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -98,6 +102,44 @@ int Link(std::size_t count, bool busy) {
     return 0;
 }
 
+// Gives up `rounds` transfers that their controller holds with XOFF, each once its worker
+// has opened the port and been held a while, and reports how long after the give-up the
+// port was closed: the time a user waits before the port can be used again.
+int Release(std::size_t rounds, bool busy) {
+    const auto records = bench::MakeRecords(3000);
+    const std::string path = bench::WriteLineFile(records, "transfer-benchmark.hex");
+    std::unique_ptr<BusyCores> otherWork;
+    if (busy) {
+        otherWork = std::make_unique<BusyCores>();
+    }
+    std::vector<double> waits;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        SimulatedController controller;
+        controller.Hold(); // before the loader opens the port: not one record goes out
+        loaderState.TotalRecords = static_cast<std::uint32_t>(records.size());
+        StartedTransfer transfer = StartTransferWorker(WidenAnsi(path), controller.PortName());
+        while (controller.Opens() == 0) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(300ms); // held in its first write
+        const auto givenUp = Clock::now();
+        GiveUpTransfer(transfer.number);
+        while (controller.Closes() == 0) {
+            std::this_thread::sleep_for(1ms);
+        }
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - givenUp).count());
+        transfer.thread.join();
+    }
+    otherWork.reset();
+    std::sort(waits.begin(), waits.end());
+    std::printf("%s machine, %zu transfers given up while held by XOFF\n", busy ? "busy" : "idle",
+                rounds);
+    std::printf(
+        "  port closed after the give-up: median %.0f ms, largest %.0f ms (goal: 1000 ms)\n",
+        waits[waits.size() / 2], waits.back());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +158,10 @@ int main(int argc, char** argv) {
     if (mode == "link" && amount > 0) {
         return Link(amount, false) != 0 || Link(amount, true) != 0;
     }
-    std::fprintf(stderr, "usage: transfer-benchmark throughput RECORDS | link RECORDS\n");
+    if (mode == "release" && amount > 0) {
+        return Release(amount, false) != 0 || Release(amount, true) != 0;
+    }
+    std::fprintf(stderr,
+                 "usage: transfer-benchmark throughput RECORDS | link RECORDS | release ROUNDS\n");
     return 2;
 }

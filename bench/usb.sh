@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Records a second through the real cdc_acm driver at full speed, from the loader and
-# from a plain write loop, and the lead of the count over what a slower controller has
-# read: runs the USB test bed (as root) and shows its figures.
+# from a plain write loop, the lead of the count over what a slower controller has read,
+# and how soon the window shows a gadget's unbind and bind: runs the USB test bed (as
+# root) and shows its figures.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh

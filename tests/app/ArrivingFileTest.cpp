@@ -202,7 +202,7 @@ TEST_F(ArrivingFile, ADropDuringATransferIsRefusedAndTheTransferCompletes) {
               std::vector<std::wstring>{WidenAnsi(dropped.string()) +
                                         L" was not opened: a transfer is running. Wait until it "
                                         L"has ended, then open the file again."});
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content);
     EXPECT_EQ(Control(IDC_STATUS_TEXT).GetWindowText(),

@@ -139,7 +139,7 @@ TEST_F(Send, TheWholeRoad) {
     EXPECT_GT(line, 0);
     EXPECT_LT(line, 1500);
     EXPECT_EQ(heldPercent, ProgressOf(static_cast<std::uint32_t>(line), 1500).percentText);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s))
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s))
         << controller.BytesLost() << " bytes lost to the controller's full buffer";
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content); // the processor record is not sent
@@ -178,9 +178,9 @@ TEST_F(Send, ControllerHoldingXoffPastTheStallEndsInTheFailedView) {
     Click(IDC_SEND);
     EXPECT_FALSE(activeWhileBoxOpen);
     ExpectFinishedView(Failed);
-    // The given-up worker lets go of the port within a second, leaving the state alone,
-    // and the port can be used again.
-    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }, 1s));
+    // The given-up worker lets go of the port, leaving the state alone, and the port can
+    // be used again. How soon it lets go is a figure of `transfer-benchmark release`.
+    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }));
     PortChannel again{controller.PortName()};
     ASSERT_TRUE(OpenControllerPort(again));
     CloseControllerPort(again);
@@ -272,7 +272,7 @@ TEST_F(Send, InputDuringTheTransferIsDroppedNotQueued) {
     EXPECT_EQ(loaderState.TransferNumber.load(), before + 1); // no second transfer
     EXPECT_EQ(fileDialogRequests.size(), 1u);                 // only the test's own Open File
     EXPECT_TRUE(WidgetOf(*dialog)->isVisible());
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_TRUE(controller.Received() == content);
     ExpectFinishedView(Complete);

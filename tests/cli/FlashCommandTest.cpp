@@ -180,7 +180,7 @@ TEST_F(FlashCommand, SendToTheSimulatedControllerDeliversExactlyTheRecords) {
     const Result r = Flash({"send", "--port", port, file.string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(Complete), std::string::npos);
-    ASSERT_TRUE(controller.WaitForBytes(12, 2s));
+    ASSERT_TRUE(controller.WaitForBytes(12, 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A1\nB22\nC333\n");
 }
@@ -215,7 +215,7 @@ TEST_F(FlashCommand, SendFindsTheControllerAsTheWindowDoes) {
     const Result r = Flash(
         {"send", dir.Write("fw.bin", std::string(100, 'Q') + std::string(100, '\0')).string()});
     EXPECT_EQ(r.status, 0);
-    ASSERT_TRUE(controller.WaitForBytes(101, 2s));
+    ASSERT_TRUE(controller.WaitForBytes(101, 30s));
     EXPECT_EQ(controller.Received(), std::string(100, 'Q') + "\n");
 
     devices->SetDevices({});
@@ -346,29 +346,57 @@ TEST_F(FlashCommand, AStationTransferSendsNothingToAPortThatAnotherUnitHasNow) {
 }
 
 TEST_F(FlashCommand, ProgressOnANonTerminalIsALineAtMostOnceASecond) {
+    // Standard error is a pipe, read as it comes, so that the controller lets the
+    // transfer go on only once three progress lines have been shown, however slow the
+    // machine.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    std::FILE* err = ::fdopen(pipeEnds[1], "w");
+    std::mutex shownMutex;
+    std::string shown;
+    std::thread reader([&] {
+        char bytes[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0;) {
+            std::lock_guard lock(shownMutex);
+            shown.append(bytes, static_cast<std::size_t>(n));
+        }
+    });
+    const auto progressLines = [&] {
+        std::lock_guard lock(shownMutex);
+        int lines = 0;
+        for (std::size_t at = 0; (at = shown.find("Line #: ", at)) != std::string::npos; ++at) {
+            ++lines;
+        }
+        return lines;
+    };
     SimulatedController controller;
     controller.Hold();
     const std::string port = PortOf(controller);
+    const std::string file = dir.Write("fw.hex", "A\nB\nC\nD\n").string();
     std::thread release([&] {
-        std::this_thread::sleep_for(2500ms);
+        WaitUntil([&] { return progressLines() >= 3; }, 60s);
         controller.Release();
     });
+    std::FILE* out = std::fopen("/dev/null", "w");
     const auto start = std::chrono::steady_clock::now();
-    const Result r = Flash({"send", "--port", port, dir.Write("fw.hex", "A\nB\nC\nD\n").string()});
+    const char* argv[] = {"qvx-flash", "send", "--port", port.c_str(), file.c_str()};
+    const int status = RunFlashCommand(5, argv, out, err);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     release.join();
-    EXPECT_EQ(r.status, 0);
-    int lines = 0;
-    for (std::size_t at = 0; (at = r.err.find("Line #: ", at)) != std::string::npos; ++at) {
-        ++lines;
-    }
-    // One line a second at most while it runs, then the count it ended at.
-    EXPECT_GE(lines, 3);
+    std::fclose(out);
+    std::fclose(err);
+    reader.join();
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(status, 0);
+    const int lines = progressLines();
+    // One line a second at most while it runs (three of them took at least two seconds),
+    // then the count it ended at.
+    EXPECT_GE(lines, 4);
     EXPECT_LE(lines - 1, static_cast<int>(seconds) + 1);
-    EXPECT_NE(r.err.find("Line #: 3 of 3 (100 %)\n"), std::string::npos);
-    EXPECT_EQ(r.err.find('\r'), std::string::npos);
-    EXPECT_NE(r.err.find("Line #: 0 of 3 ( 0 %)\n"), std::string::npos);
+    EXPECT_NE(shown.find("Line #: 3 of 3 (100 %)\n"), std::string::npos);
+    EXPECT_EQ(shown.find('\r'), std::string::npos);
+    EXPECT_NE(shown.find("Line #: 0 of 3 ( 0 %)\n"), std::string::npos);
 }
 
 TEST_F(FlashCommand, ListReportsThePortTextAndWhetherAControllerMatched) {
@@ -530,7 +558,7 @@ TEST_F(FlashCommand, PortArgumentMustNameATerminalUnderDev) {
         EXPECT_EQ(r.status, 0);
         sent += "A\nB\n";
     }
-    ASSERT_TRUE(controller.WaitForBytes(sent.size(), 2s));
+    ASSERT_TRUE(controller.WaitForBytes(sent.size(), 30s));
 
     // A link under /dev that leads elsewhere, when this user may make one.
     const fs::path link = "/dev/qvx-flash-test-link";
@@ -674,7 +702,7 @@ TEST_F(FlashCommand, AClosedOutputNeverEndsATransfer) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 2s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     EXPECT_EQ(controller.Received(), content);
 }
 

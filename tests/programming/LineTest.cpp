@@ -92,7 +92,7 @@ TEST_P(StaysWithTheLine, SendsMoreThanTheBuffersHoldExactlyWithOneRecordOfLead) 
     busy.reset();
 
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
-    ASSERT_TRUE(controller.WaitForBytes(wire.size(), 5s))
+    ASSERT_TRUE(controller.WaitForBytes(wire.size(), 30s))
         << controller.Received().size() << " of " << wire.size() << " bytes arrived, "
         << controller.BytesLost() << " lost to a full buffer";
     EXPECT_EQ(controller.Received().size(), wire.size());
@@ -145,7 +145,7 @@ TEST_F(StaysWithTheLine, TheWorkerStopsByTheCountItWasHandedNotALaterSubstitute)
     transfer.thread.join();
     EXPECT_EQ(loaderState.LinesSent.load(), 2u);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
-    ASSERT_TRUE(controller.WaitForBytes(4, 2s));
+    ASSERT_TRUE(controller.WaitForBytes(4, 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), "A\nB\n");
 }

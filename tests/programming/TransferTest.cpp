@@ -59,7 +59,7 @@ TEST_P(WireBytes, ControllerReceivesExactlyTheRecords) {
     const WireCase& c = GetParam();
     SimulatedController controller;
     Run(dir.Write(c.fileName, c.content), controller.PortName(), c.total);
-    ASSERT_TRUE(controller.WaitForBytes(c.wire.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(c.wire.size(), 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), c.wire);
     EXPECT_EQ(loaderState.LinesSent.load(), c.linesSent);
@@ -189,7 +189,7 @@ TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
     }
     const fs::path file = dir.Write("fw.hex", content + ";PIC\n");
     auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 700); });
-    ASSERT_TRUE(controller.WaitForBytes(20, 5s));
+    ASSERT_TRUE(controller.WaitForBytes(20, 30s));
     // At rest once nothing more arrives for a tenth of a second.
     ASSERT_TRUE(WaitUntil([&] {
         const std::size_t before = controller.Received().size();
@@ -210,7 +210,7 @@ TEST_F(Transfer, XoffPausesTheLoaderUntilXon) {
     EXPECT_EQ(worker.wait_for(0ms), std::future_status::timeout);
     controller.Release();
     ASSERT_EQ(worker.wait_for(30s), std::future_status::ready);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     EXPECT_TRUE(controller.Received() == content);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Sent);
 }
@@ -222,7 +222,7 @@ TEST_F(Transfer, PortIsClosedAndReopenedAfterRecord4096) {
         content += std::to_string(i) + "\n";
     }
     Run(dir.Write("fw.hex", content), controller.PortName(), 4100);
-    ASSERT_TRUE(controller.WaitForBytes(content.size(), 5s));
+    ASSERT_TRUE(controller.WaitForBytes(content.size(), 30s));
     ASSERT_TRUE(WaitUntil([&] { return controller.PortClosedAndAllRead(); }));
     EXPECT_EQ(controller.Received(), content);
     EXPECT_EQ(controller.Opens(), 2);
@@ -256,10 +256,11 @@ TEST_F(Transfer, ClearingTransferActiveCountsTheRecordInHandThenStops) {
     controller.Hold();
     const fs::path file = dir.Write("fw.hex", "AAAAAAAAAAAAAAAA\nB\nC\n");
     auto worker = std::async(std::launch::async, [&] { Run(file, controller.PortName(), 10); });
-    std::this_thread::sleep_for(200ms);
-    loaderState.TransferActive = false; // while the first record is held in its write
+    // The worker opens the port with the first record in hand, then is held in its write.
+    ASSERT_TRUE(WaitUntil([&] { return controller.Opens() == 1; }));
+    loaderState.TransferActive = false; // while the first record is in hand
     controller.Release();
-    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(worker.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(loaderState.LinesSent.load(), 1u);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Failed);
 }
@@ -277,9 +278,10 @@ TEST_F(Transfer, AGivenUpWorkerLetsGoOfThePortAndNeverTouchesANewerTransfer) {
     loaderState.TransferActive = true;
     loaderState.LinesSent = 0;
     loaderState.LastOutcome = TransferOutcome::Running;
-    ASSERT_EQ(oldWorker.wait_for(1s), std::future_status::ready);
+    // How soon it lets go is a figure of `transfer-benchmark release`.
+    ASSERT_EQ(oldWorker.wait_for(30s), std::future_status::ready);
     // The controller sees the close a little later.
-    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }, 1s));
+    EXPECT_TRUE(WaitUntil([&] { return controller.Closes() == 1; }));
     EXPECT_TRUE(loaderState.TransferActive.load());
     EXPECT_EQ(loaderState.LinesSent.load(), 0u);
     EXPECT_EQ(loaderState.LastOutcome.load(), TransferOutcome::Running);

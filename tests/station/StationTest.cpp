@@ -264,7 +264,9 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
         SCOPED_TRACE(signal);
         TempDir dir;
         std::string wire;
-        const fs::path file = dir.Write("fw.hex", NumberedRecords(400, &wire));
+        // Far more than can go out between the first bytes and the signal on the slowest
+        // machine: 4,000 records take 50 s to controllers that drain 800 bytes a second.
+        const fs::path file = dir.Write("fw.hex", NumberedRecords(4000, &wire));
         std::vector<std::string> args{"station"};
         const auto controllers = Fixture(3, args);
         const fs::path log = dir.path() / "station.jsonl";
@@ -284,7 +286,7 @@ TEST(Station, SigintAndSigtermStopEveryTransferAndReleaseEveryPort) {
             EXPECT_EQ(fields.at("result"), "stopped");
             const std::size_t sent = std::stoul(fields.at("records_sent"));
             EXPECT_GT(sent, 0u);
-            EXPECT_LT(sent, 400u);
+            EXPECT_LT(sent, 4000u);
             EXPECT_NE(fields.at("message").find("stopped by SIGTERM after"), std::string::npos);
             EXPECT_TRUE(PortReleased(*controller));
         }
@@ -658,7 +660,8 @@ TEST_F(StationOverUsbList, AUnitThatRebootsIsProgrammedOnceWithOrWithoutAgain) {
         const fs::path log = dir.path() / ("reboot" + std::to_string(again) + ".jsonl");
         SimulatedController a, b;
         devices->SetDevices({Controller(a, L"QVX-A1", L"1-2")});
-        std::vector<std::string> args{"--count", "2",          "--reboot-window", "5",
+        // A window that no slow machine outruns between the end and the return.
+        std::vector<std::string> args{"--count", "2",          "--reboot-window", "30",
                                       "--log",   log.string(), file.string()};
         if (again) {
             args.insert(args.begin(), "--again");
@@ -672,9 +675,9 @@ TEST_F(StationOverUsbList, AUnitThatRebootsIsProgrammedOnceWithOrWithoutAgain) {
         ASSERT_TRUE(devices->WaitForReads(2, 10s));
         devices->SetDevices({Controller(a, L"QVX-A1", L"1-2")});
         ASSERT_TRUE(WaitForEvent("QVX-A1: already done")) << eventText;
-        // Long enough for a transfer to have begun, had the return been taken for a
-        // new plugging in.
-        std::this_thread::sleep_for(700ms);
+        // The station has looked again: a transfer would have begun, had the return been
+        // taken for a new plugging in.
+        ASSERT_TRUE(devices->WaitForReads(2, 10s));
         devices->SetDevices({Controller(a, L"QVX-A1", L"1-2"), Controller(b, L"QVX-B2", L"1-3")});
         ASSERT_EQ(station.wait_for(30s), std::future_status::ready);
         EXPECT_EQ(station.get(), 0);
@@ -697,7 +700,7 @@ TEST_F(StationOverUsbList, AgainProgramsAUnitPluggedInAgainAfterItsRebootOrAfter
         bool rebootFirst; // its reboot return comes before it is plugged in again
     };
     for (const Case& c :
-         {Case{"after its reboot", "5", true}, Case{"after the window", "0.3", false}}) {
+         {Case{"after its reboot", "30", true}, Case{"after the window", "0.3", false}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.Write("fw.bin", std::string(100, 'Q') + std::string(100, 'R'));
         SimulatedController a;
@@ -1021,7 +1024,7 @@ TEST_F(StationOverUsbList, ASecondUnitWithTheSerialNumberOfOneBeingProgrammedIsP
     SimulatedController first(At9600()), second, other;
     devices->SetDevices({Controller(first, L"BLANK", L"1-1")});
     std::future<int> station =
-        Start({"--count", "3", "--reboot-window", "10", "--log", log.string(), file.string()});
+        Start({"--count", "3", "--reboot-window", "30", "--log", log.string(), file.string()});
     ASSERT_TRUE(first.WaitForBytes(100, 10s));
     // Seen alone so far, the serial number named it; now it names no unit by itself.
     devices->SetDevices(
@@ -1035,7 +1038,9 @@ TEST_F(StationOverUsbList, ASecondUnitWithTheSerialNumberOfOneBeingProgrammedIsP
     devices->SetDevices(
         {Controller(first, L"BLANK", L"1-1"), Controller(second, L"BLANK", L"1-2")});
     ASSERT_TRUE(WaitForEvent(PortOf(first) + " BLANK: already done")) << eventText;
-    std::this_thread::sleep_for(700ms);
+    // The station has looked again: a transfer would have begun, had the return been taken
+    // for a new plugging in.
+    ASSERT_TRUE(devices->WaitForReads(2, 10s));
     devices->SetDevices({Controller(first, L"BLANK", L"1-1"), Controller(second, L"BLANK", L"1-2"),
                          Controller(other, L"QVX-C3", L"1-3")});
     ASSERT_EQ(station.wait_for(30s), std::future_status::ready);

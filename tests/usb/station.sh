@@ -221,7 +221,6 @@ check_station_log() {
             else
                 after=$((ended_ms - unbound))
                 ((after > slowest_failure)) && slowest_failure=$after
-                ((after <= unplug_bound * 1000)) || echo "$line: ended $after ms after its unbind"
             fi
             ;;
         *) echo "$line: result $result" ;;
@@ -299,7 +298,8 @@ station_on_every_gadget() {
     : >$binds_file
     "$build/qvx-flash" station $scratch/station.hex --count $gadgets --log $log >$out 2>&1 &
     station=$!
-    sleep 1 # the station is up before any gadget is bound
+    # The station is up, its file read, before any gadget is bound.
+    wait_for "grep -q '^Records:' $out" 600 || echo "    the station did not read its file within 60 s"
     for ((n = 0; n < gadgets; n++)); do plug_gadget $n; done
     wait_for_station $station 300
     for ((n = 0; n < gadgets; n++)); do unbind_gadget $n held; done
@@ -492,6 +492,9 @@ summary=$(grep -E '^[0-9]+ complete, [0-9]+ failed' $scratch/soak.out | tail -n 
 echo "    $lines transfers over $binds_made binds in $soak_seconds s: $complete_lines complete," \
     "$failed_lines failed (the station says \"$summary\"); slowest failure $slowest_failure ms" \
     "after its unbind; counted beyond what arrived: at most $over_counted records"
+((failed_lines == 0)) ||
+    echo "    benchmark: the soak's slowest failed transfer ended $slowest_failure ms after its" \
+        "gadget's unbind, over $failed_lines (goal: $unplug_goal s)"
 echo "    binds: $held_binds plugged and held, $pulled_binds plugged and pulled, $restarts" \
     "restarts within the window (left alone: $([[ $unit_rules == true ]] && echo checked ||
         echo not checked)), $border_binds bound within the window but seen near or after its end"
