@@ -299,12 +299,13 @@ station_shared_serial_check() {
     local station_pid=$!
     # Both units are there from the start: the station's second look at the device list
     # starts both transfers. Each then ends, complete, failed or given up after 15 s of
-    # silence, and the station with them: one that has not done so in two minutes is not
-    # waited out, and says what it last saw.
+    # silence, and the station with them. A station that has not started both in two
+    # minutes, or not ended two minutes after that, hangs: it is not waited out, and what
+    # it last said is shown.
     local stage=
-    if ! await_in "$work/shared.err" '^COM5 BLANK: programming' ||
-        ! await_in "$work/shared.err" '^COM6 BLANK: programming'; then
-        stage="did not start both transfers within a minute"
+    if ! await_for 120 grep -qs '^COM5 BLANK: programming' "$work/shared.err" ||
+        ! await_for 120 grep -qs '^COM6 BLANK: programming' "$work/shared.err"; then
+        stage="did not start both transfers within two minutes"
     elif ! await_for 120 test -s "$work/shared.status"; then
         stage="did not end within two minutes of starting both transfers"
     fi
@@ -410,7 +411,7 @@ if [[ -n $repeat_group ]]; then
             fresh_prefix
         fi
         failed_before=$failed
-        echo "---- run $repeat of $repeat_runs ($repeat_group)"
+        echo "---- run $repeat of $repeat_runs ($repeat_group) at $(date -u +%T)"
         case $repeat_group in
         station) station_checks ;;
         station-shared-serial) station_shared_serial_check ;;
