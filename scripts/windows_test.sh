@@ -10,6 +10,27 @@ win_dir=$root/${WIN32_BUILD_DIR:-build-win32}
 linux_dir=$root/${BUILD_DIR:-build}
 . tests/support/intel_hex.sh
 
+# With --repeat GROUP RUNS, only that group of checks, RUNS times over, with a fresh
+# prefix every tenth run (or every N, with --fresh-prefix-every N): to catch a check that
+# fails only now and then. GROUP is "station" (qvx-flash.exe station on the command line),
+# "station-shared-serial" (the station given two units with one serial number, alone) or
+# "station-window" (the station's window and its pictures, at 144 then 96 DPI).
+repeat_group=
+repeat_runs=0
+fresh_every=10
+while (($# > 0)); do
+    case $1 in
+    --repeat) repeat_group=${2:-} repeat_runs=${3:-} && shift $(($# < 3 ? $# : 3)) ;;
+    --fresh-prefix-every) fresh_every=${2:-} && shift $(($# < 2 ? $# : 2)) ;;
+    *) repeat_group=invalid && break ;;
+    esac
+done
+if [[ -n $repeat_group && ! ($repeat_group =~ ^(station|station-shared-serial|station-window)$ &&
+    $repeat_runs =~ ^[1-9][0-9]*$ && $fresh_every =~ ^[1-9][0-9]*$) ]]; then
+    echo "usage: windows_test.sh [--repeat GROUP RUNS [--fresh-prefix-every N]]" >&2
+    exit 2
+fi
+
 # The Linux programs the results are compared with, and the controller's front end.
 if [[ ! -f $linux_dir/build.ninja ]]; then
     cmake -S . -B "$linux_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
@@ -42,16 +63,21 @@ read -r -t 10 display <&3
 exec 3<&-
 export DISPLAY=:$display
 
-# A fresh prefix. Wine's services must not inherit our output: they would hold it open.
-rm -rf "$WINEPREFIX"
-setsid wineserver -p </dev/null >/dev/null 2>&1
-setsid wine wineboot -i </dev/null >/dev/null 2>&1
 run() { wine "$@" </dev/null; }
-# Wine has no Segoe UI Symbol, in which the station's tiles draw their states' symbols on
-# Windows: the prefix takes DejaVu Sans, which has them all, in its place.
-run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Symbol' /t REG_SZ \
-    /d 'DejaVu Sans' /f >/dev/null 2>&1
-echo "Wine prefix ready (${SECONDS}s)"
+fresh_prefix() {
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    rm -rf "$WINEPREFIX"
+    # Wine's services must not inherit our output: they would hold it open.
+    setsid wineserver -p </dev/null >/dev/null 2>&1
+    setsid wine wineboot -i </dev/null >/dev/null 2>&1
+    # Wine has no Segoe UI Symbol, in which the station's tiles draw their states' symbols
+    # on Windows: the prefix takes DejaVu Sans, which has them all, in its place.
+    run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Symbol' /t REG_SZ \
+        /d 'DejaVu Sans' /f >/dev/null 2>&1
+    echo "Wine prefix ready (${SECONDS}s)"
+}
+fresh_prefix
 
 passed=0
 failed=0
@@ -77,6 +103,327 @@ tell_on_failure() { # FILE...: after a check that failed, what the program left 
         tail -n 12 "$file" 2>/dev/null | tr -d '\r' | sed 's/^/    | /'
     done
 }
+
+# ---- What the checks share: the controllers behind COM5 and COM6, the USB devices ----
+# A file larger than the terminal's buffers, so that a held controller really holds.
+{
+    echo ';PIC18F4550'
+    intel_hex_data 1500
+    echo ':00000001FF'
+} >"$work/large.hex"
+# What the controller must receive: every record but the closing one, each ended by LF.
+head -n -1 "$work/large.hex" >"$work/large.expected"
+
+start_controller() { # [BAUD] ; sets controller_pid and links COM5 to its terminal
+    rm -f "$work/requests" "$work/replies"
+    mkfifo "$work/requests"
+    "$linux_dir/simulated-controller" pty "$@" <"$work/requests" >"$work/replies" &
+    controller_pid=$!
+    exec 4>"$work/requests"
+    await_reply '^ready '
+    ln -sfn "$(sed -n 's/^ready //p' "$work/replies")" "$WINEPREFIX/dosdevices/com5"
+}
+request() { echo "$1" >&4; }
+await_for() { # SECONDS CONDITION...: waits up to SECONDS for it to hold
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+await() { await_for 60 "$@"; } # CONDITION...: up to a minute
+give_up() { # PID WHAT OUTPUT: ends a program run in the background (PID) that hangs
+    echo "    $2; what it last said, and the Wine processes then:"
+    tr -d '\r' <"$3" | tail -n 6 | sed 's/^/    | /'
+    ps -eo pid,stat,etime,wchan:24,args | grep -E '[.]exe|wineserver' | cut -c 1-150 |
+        sed 's/^/    > /'
+    local child
+    for child in $(ps -o pid= --ppid "$1"); do kill "$child" 2>/dev/null; done
+}
+await_in() { await grep -qs "$2" "$1"; } # FILE PATTERN: a line that matches
+await_reply() { await_in "$work/replies" "$1"; } # PATTERN: the controller's reply
+stop_controller() { # what it received goes to $work/received
+    request "save $work/received"
+    await_reply '^saved '
+    exec 4>&-
+    wait "$controller_pid"
+    controller_pid=
+}
+send() { # PORT FILE (in the work folder: a path from / would read as a Windows-style option)
+    # A send that never ends (a write that cannot be given up) fails its check, not the run.
+    (cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" send --port "$1" "$2" \
+        </dev/null >send.out 2>send.err
+        echo $? >send.status)
+}
+# Plugs fake USB devices in and out, as fake-usb-devices.exe does.
+fake_devices() {
+    run "$win_dir/fake-usb-devices.exe" "$@" >/dev/null 2>&1 ||
+        echo "    fake-usb-devices.exe $*: exit status $?"
+}
+controller_device=("QVX Bootloader" "USB Serial Device (COM5)")
+start_second_controller() { # [BAUD]: behind COM6, on its own requests and replies
+    rm -f "$work/requests6" "$work/replies6"
+    mkfifo "$work/requests6"
+    # Not holding the first one's requests: it would never see them end.
+    "$linux_dir/simulated-controller" pty "$@" <"$work/requests6" >"$work/replies6" 4>&- &
+    second_pid=$!
+    exec 5>"$work/requests6"
+    await_in "$work/replies6" '^ready '
+    ln -sfn "$(sed -n 's/^ready //p' "$work/replies6")" "$WINEPREFIX/dosdevices/com6"
+}
+stop_second_controller() { # what it received goes to $work/received6
+    echo "save $work/received6" >&5
+    await_in "$work/replies6" '^saved '
+    exec 5>&-
+    wait "$second_pid"
+    second_pid=
+}
+# The screen's DPI as Wine takes it, from the user's desktop settings, for programs that
+# start after it is set.
+set_dpi() { # DPI
+    run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null
+    # Wine's services again, before a controller's requests are open: they must not
+    # inherit them, or the controller would never see them end.
+    setsid wineserver -p </dev/null >/dev/null 2>&1
+    setsid wine wineboot </dev/null >/dev/null 2>&1
+}
+
+# The station on the command line: a fixture of ports, then watching the USB devices.
+station_fixture_check() {
+    # A port linked to nothing, whatever the prefix holds; a log of this run's alone.
+    rm -f "$WINEPREFIX/dosdevices/com9" "$work"/station.*
+    # The station: a fixture of the controller and a missing port, each transfer a process
+    # of its own; the missing one fails alone, and the log holds both.
+    start_controller
+    (cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" station --port COM5 --port COM9 \
+        --log station.jsonl large.hex </dev/null >station.out 2>station.err
+        echo $? >station.status)
+    stop_controller
+    check "station: one complete with exact bytes, a missing port failed alone, both logged with the file's SHA-256" eval '
+        [[ $(cat "$work/station.status") == 1 ]] &&
+        grep -q "^1 complete, 1 failed" "$work/station.out" &&
+        cmp "$work/large.expected" "$work/received" &&
+        grep -q "\"port\": \"COM5\".*\"result\": \"complete\"" "$work/station.jsonl" &&
+        grep -q "\"sha256\": \"$(sha256sum <"$work/large.hex" | cut -d " " -f 1)\"" "$work/station.jsonl" &&
+        grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
+            "$work/station.jsonl"'
+    tell_on_failure "$work/station.status" "$work/station.out" "$work/station.err" "$work/station.jsonl"
+}
+station_watch_check() {
+    rm -f "$work"/watch.*
+    # The station watching the USB devices: started with none, it programs a controller
+    # plugged in while it runs, says a unit it has programmed is already done when it comes
+    # back, and programs another unit given the same port name.
+    fake_devices
+    start_controller
+    (cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log watch.jsonl \
+        large.hex </dev/null >watch.out 2>watch.err 4>&-
+        echo $? >watch.status) 4>&- &
+    watch_pid=$!
+    await_in "$work/watch.out" '^Records:'
+    fake_devices "${controller_device[@]}"
+    await_in "$work/watch.jsonl" '"result": "complete"'
+    stop_controller
+    mv "$work/received" "$work/received.first"
+    fake_devices
+    # Unplugged for longer than the station takes to see it gone (two polls of its list).
+    sleep 2
+    start_controller
+    fake_devices "${controller_device[@]}"
+    await_in "$work/watch.err" '^COM5 1: already done'
+    # Long enough for a transfer to have begun, had the unit been taken for a new one.
+    sleep 2
+    fake_devices "USB Serial Adapter" "USB Serial Device (COM3)" "${controller_device[@]}"
+    wait "$watch_pid"
+    stop_controller
+    check "station watching USB devices: a unit plugged in is programmed once, another on its port next" eval '
+        [[ $(cat "$work/watch.status") == 0 ]] &&
+        cmp "$work/large.expected" "$work/received.first" && cmp "$work/large.expected" "$work/received" &&
+        grep -q "^COM5 1: already done" "$work/watch.err" &&
+        grep -q "^2 complete, 0 failed" "$work/watch.out" &&
+        [[ $(wc -l <"$work/watch.jsonl") == 2 ]] &&
+        grep -q "\"port\": \"COM5\", \"unit\": \"1\".*\"result\": \"complete\"" "$work/watch.jsonl" &&
+        grep -q "\"port\": \"COM5\", \"unit\": \"2\".*\"result\": \"complete\"" "$work/watch.jsonl"'
+    tell_on_failure "$work/watch.status" "$work/watch.out" "$work/watch.err" "$work/watch.jsonl"
+    fake_devices
+}
+station_reboot_check() {
+    rm -f "$work"/reboot.*
+    # A controller reboots after "Programming Complete": back on its USB port within the
+    # reboot window, it is shown as done and starts no transfer, even with --again; plugged
+    # in again after that, --again programs it again.
+    usb_port=(--location "Port_#0001.Hub_#0001")
+    start_controller
+    (cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --again --count 2 \
+        --reboot-window 10 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
+        echo $? >reboot.status) 4>&- &
+    reboot_pid=$!
+    await_in "$work/reboot.out" '^Records:'
+    fake_devices "${usb_port[@]}" "${controller_device[@]}"
+    await_in "$work/reboot.jsonl" '"result": "complete"'
+    stop_controller
+    mv "$work/received" "$work/received.first"
+    start_controller
+    fake_devices
+    sleep 2
+    fake_devices "${usb_port[@]}" "${controller_device[@]}"
+    await_in "$work/reboot.err" '^COM5 1: already done'
+    # Long enough for a transfer to have begun, had the reboot been taken for a plugging in.
+    sleep 2
+    fake_devices
+    sleep 2
+    fake_devices "${usb_port[@]}" "${controller_device[@]}"
+    wait "$reboot_pid"
+    stop_controller
+    check "station --again: a reboot is not programmed, a unit plugged in again is" eval '
+        [[ $(cat "$work/reboot.status") == 0 ]] &&
+        cmp "$work/large.expected" "$work/received.first" && cmp "$work/large.expected" "$work/received" &&
+        [[ $(grep -c "already done" "$work/reboot.err") == 1 ]] &&
+        [[ $(grep -c "\"unit\": \"1\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"result\": \"complete\"" \
+            "$work/reboot.jsonl") == 2 ]] &&
+        [[ $(wc -l <"$work/reboot.jsonl") == 2 ]]'
+    tell_on_failure "$work/reboot.status" "$work/reboot.out" "$work/reboot.err" "$work/reboot.jsonl"
+    fake_devices
+}
+station_shared_serial_check() {
+    rm -f "$work"/shared.*
+    # Two blank controllers with one serial number, at once: each is programmed, and each
+    # record says that the serial number is not unique.
+    start_controller
+    start_second_controller
+    fake_devices --serial BLANK --location "Port_#0001.Hub_#0001" "${controller_device[@]}" \
+        --serial BLANK --location "Port_#0002.Hub_#0001" "QVX Bootloader" "USB Serial Device (COM6)"
+    (cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log shared.jsonl \
+        large.hex </dev/null >shared.out 2>shared.err 4>&- 5>&-
+        echo $? >shared.status) 4>&- 5>&- &
+    local station_pid=$!
+    # Both units are there from the start: the station's second look at the device list
+    # starts both transfers. Each then ends, complete, failed or given up after 15 s of
+    # silence, and the station with them. A station that has not started both in two
+    # minutes, or not ended two minutes after that, hangs: it is not waited out, and what
+    # it last said is shown.
+    local stage=
+    if ! await_for 120 grep -qs '^COM5 BLANK: programming' "$work/shared.err" ||
+        ! await_for 120 grep -qs '^COM6 BLANK: programming' "$work/shared.err"; then
+        stage="did not start both transfers within two minutes"
+    elif ! await_for 120 test -s "$work/shared.status"; then
+        stage="did not end within two minutes of starting both transfers"
+    fi
+    [[ -z $stage ]] || give_up "$station_pid" "station with two units of one serial number $stage" \
+        "$work/shared.err"
+    wait "$station_pid"
+    stop_controller
+    stop_second_controller
+    check "station: two units with one serial number are each programmed, each record says so" eval '
+        [[ -z $stage && $(cat "$work/shared.status") == 0 ]] &&
+        cmp "$work/large.expected" "$work/received" && cmp "$work/large.expected" "$work/received6" &&
+        grep -q "\"port\": \"COM5\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique: this unit is told apart by its USB port Port_#0001.Hub_#0001.\\\\nProgramming Complete" "$work/shared.jsonl" &&
+        grep -q "\"port\": \"COM6\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0002.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique" "$work/shared.jsonl" &&
+        [[ $(wc -l <"$work/shared.jsonl") == 2 ]]'
+    tell_on_failure "$work/shared.status" "$work/shared.out" "$work/shared.err" "$work/shared.jsonl"
+    fake_devices
+}
+station_checks() {
+    station_fixture_check
+    station_watch_check
+    station_reboot_check
+    station_shared_serial_check
+}
+
+# The station's window: its station programs what SetupAPI lists: COM5 a controller that
+# passes, COM6 one at 2400 baud still programming the large file (some minutes) when Stop is
+# pressed, COM9 a port linked to nothing, which fails. Each transfer is a qvx-flash.exe of
+# its own.
+station_window() { # PICTURE: the window mid-run; its report into $work/station-window
+    rm -f "$work/station-window.jsonl" "$work/station-window.release" \
+        "$WINEPREFIX/dosdevices/com9"
+    start_controller
+    start_second_controller 2400
+    # Its report goes to a file, as the main window's views' does.
+    (cd "$work" && timeout 600 wine "$win_dir/station-window.exe" \
+        "$(winepath -w "$win_dir/qvx-flash.exe" 2>/dev/null)" large.hex station-window.jsonl \
+        station-window.release </dev/null >station-window.raw 2>&1 4>&- 5>&-
+        echo $? >station-window.status) 4>&- 5>&- &
+    local station_pid=$!
+    # The window is held still from its "picture" line until the release file is made.
+    # What X shows of a Wine window lags behind its painting by however long X takes: the
+    # picture is taken until the failed tile's yellow frame is in it.
+    await_in "$work/station-window.raw" '^picture ' && await picture_taken "$1"
+    touch "$work/station-window.release"
+    wait "$station_pid"
+    tr -d '\r' <"$work/station-window.raw" >"$work/station-window"
+    stop_controller
+    stop_second_controller
+}
+# What the station's window left: its test passed at DPI, COM5 got the file exactly, and
+# COM6 the start of it, up to where it was stopped.
+station_window_ran() { # DPI
+    [[ $(cat "$work/station-window.status") == 0 ]] && grep -q "^picture $1\$" "$work/station-window" &&
+        cmp "$work/large.expected" "$work/received" && [[ -s $work/received6 ]] &&
+        cmp -n "$(stat -c %s "$work/received6")" "$work/large.expected" "$work/received6" &&
+        (($(stat -c %s "$work/received6") < $(stat -c %s "$work/large.expected"))) ||
+        { cat "$work/station-window" >&2; return 1; }
+}
+shows_failed_tile() { convert "$1" -format %c histogram:info:- | grep -qi '#FFD600'; }
+picture_taken() { # PICTURE: of the station's window, with its failed tile in it
+    local window
+    # The window by its caption, the one shown: the program has others, hidden.
+    for window in $(xwininfo -root -tree | grep ' - Velkar Station": ("station-window.exe"' |
+        awk '{print $1}'); do
+        if xwininfo -id "$window" | grep -q 'Map State: IsViewable'; then
+            import -window "$window" "$1" 2>/dev/null && shows_failed_tile "$1"
+            return
+        fi
+    done
+    return 1
+}
+# The header's large fonts, given to their controls for 96 DPI, 1.5 times as large at 144
+# DPI. (The tiles fill what the window leaves them, as many a row as makes each largest, so
+# their arrangement may differ between the two: their fonts are made for their height.)
+station_in_proportion() {
+    local sizes='$1 == "font" { printf "%s/%s", $1, $2; for (i = 3; i <= NF; i++) printf " %s", $i; print "" }'
+    join -j 1 <(awk "$sizes" "$work/station-window-96" | sort) <(awk "$sizes" "$work/station-window-144" | sort) | awk '
+        { n++; half = (NF - 1) / 2
+          for (i = 2; i <= half + 1; i++) { d = $(i + half) - 1.5 * $i; if (d > 1 || d < -1) { bad++; print "out of proportion:", $0 } } }
+        END { exit (n < 2 || bad > 0) }'
+}
+station_window_checks() { # from 144 DPI, then at 96 DPI
+    station_window "$pictures/144dpi/station-window.png"
+    check "station window at 144 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
+        station_window_ran 144
+    cp "$work/station-window" "$work/station-window-144"
+    set_dpi 96
+    station_window "$pictures/station-window.png"
+    check "station window at 96 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
+        station_window_ran 96
+    cp "$work/station-window" "$work/station-window-96"
+    check "station window at 96 and 144 DPI: pictures of it running, its failed tile in them" eval \
+        'shows_failed_tile "$pictures/station-window.png" && shows_failed_tile "$pictures/144dpi/station-window.png"'
+    check "station window at 144 DPI: the header's large fonts 1.5 times as large" station_in_proportion
+}
+
+if [[ -n $repeat_group ]]; then
+    pictures=$work/screenshots
+    mkdir -p "$pictures/144dpi"
+    failed_runs=0
+    for ((repeat = 1; repeat <= repeat_runs; repeat++)); do
+        if ((repeat > 1 && (repeat - 1) % fresh_every == 0)); then
+            fresh_prefix
+        fi
+        failed_before=$failed
+        echo "---- run $repeat of $repeat_runs ($repeat_group) at $(date -u +%T)"
+        case $repeat_group in
+        station) station_checks ;;
+        station-shared-serial) station_shared_serial_check ;;
+        station-window) set_dpi 144 && station_window_checks ;;
+        esac
+        ((failed > failed_before)) && failed_runs=$((failed_runs + 1))
+    done
+    echo "windows --repeat $repeat_group: $repeat_runs runs, $failed_runs with a failed check;" \
+        "checks $passed passed, $failed failed"
+    ((failed == 0))
+    exit
+fi
 
 # ---- Discovery on SetupAPI (GoogleTest) ----
 check "discovery against the registry; the block copy writer and file names" run "$win_dir/win32-tests.exe" --gtest_brief=1
@@ -117,44 +464,6 @@ for fixture in demo.hex lf.hex crlf.hex toolong.hex noprocessor.hex demo.bin dam
     fi
 done
 
-# ---- qvx-flash.exe send to COM5, the simulated controller behind it ----
-# A file larger than the terminal's buffers, so that a held controller really holds.
-{
-    echo ';PIC18F4550'
-    intel_hex_data 1500
-    echo ':00000001FF'
-} >"$work/large.hex"
-# What the controller must receive: every record but the closing one, each ended by LF.
-head -n -1 "$work/large.hex" >"$work/large.expected"
-
-start_controller() { # [BAUD] ; sets controller_pid and links COM5 to its terminal
-    rm -f "$work/requests" "$work/replies"
-    mkfifo "$work/requests"
-    "$linux_dir/simulated-controller" pty "$@" <"$work/requests" >"$work/replies" &
-    controller_pid=$!
-    exec 4>"$work/requests"
-    await_reply '^ready '
-    ln -sfn "$(sed -n 's/^ready //p' "$work/replies")" "$WINEPREFIX/dosdevices/com5"
-}
-request() { echo "$1" >&4; }
-await_in() { # FILE PATTERN: waits up to a minute for a line that matches
-    for _ in $(seq 600); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-    return 1
-}
-await_reply() { await_in "$work/replies" "$1"; } # PATTERN: the controller's reply
-stop_controller() { # what it received goes to $work/received
-    request "save $work/received"
-    await_reply '^saved '
-    exec 4>&-
-    wait "$controller_pid"
-    controller_pid=
-}
-send() { # PORT FILE (in the work folder: a path from / would read as a Windows-style option)
-    # A send that never ends (a write that cannot be given up) fails its check, not the run.
-    (cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" send --port "$1" "$2" \
-        </dev/null >send.out 2>send.err
-        echo $? >send.status)
-}
 
 start_controller
 send COM5 large.hex
@@ -193,136 +502,7 @@ check "send: a missing port is a failure" eval '[[ $(cat "$work/send.status") ==
     grep -q "Could not open port" "$work/send.err" &&
     grep -q "^Programming Failed" "$work/send.out"'
 
-# The station: a fixture of the controller and a missing port, each transfer a process of
-# its own; the missing one fails alone, and the log holds both.
-start_controller
-(cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" station --port COM5 --port COM9 \
-    --log station.jsonl large.hex </dev/null >station.out 2>station.err
-    echo $? >station.status)
-stop_controller
-check "station: one complete with exact bytes, a missing port failed alone, both logged with the file's SHA-256" eval '
-    [[ $(cat "$work/station.status") == 1 ]] &&
-    grep -q "^1 complete, 1 failed" "$work/station.out" &&
-    cmp "$work/large.expected" "$work/received" &&
-    grep -q "\"port\": \"COM5\".*\"result\": \"complete\"" "$work/station.jsonl" &&
-    grep -q "\"sha256\": \"$(sha256sum <"$work/large.hex" | cut -d " " -f 1)\"" "$work/station.jsonl" &&
-    grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
-        "$work/station.jsonl"'
-tell_on_failure "$work/station.status" "$work/station.out" "$work/station.err" "$work/station.jsonl"
-
-# The station watching the USB devices: started with none, it programs a controller
-# plugged in while it runs, says a unit it has programmed is already done when it comes
-# back, and programs another unit given the same port name.
-fake_devices() {
-    run "$win_dir/fake-usb-devices.exe" "$@" >/dev/null 2>&1 ||
-        echo "    fake-usb-devices.exe $*: exit status $?"
-}
-controller_device=("QVX Bootloader" "USB Serial Device (COM5)")
-fake_devices
-start_controller
-(cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log watch.jsonl \
-    large.hex </dev/null >watch.out 2>watch.err 4>&-
-    echo $? >watch.status) 4>&- &
-watch_pid=$!
-await_in "$work/watch.out" '^Records:'
-fake_devices "${controller_device[@]}"
-await_in "$work/watch.jsonl" '"result": "complete"'
-stop_controller
-mv "$work/received" "$work/received.first"
-fake_devices
-# Unplugged for longer than the station takes to see it gone (two polls of its list).
-sleep 2
-start_controller
-fake_devices "${controller_device[@]}"
-await_in "$work/watch.err" '^COM5 1: already done'
-# Long enough for a transfer to have begun, had the unit been taken for a new one.
-sleep 2
-fake_devices "USB Serial Adapter" "USB Serial Device (COM3)" "${controller_device[@]}"
-wait "$watch_pid"
-stop_controller
-check "station watching USB devices: a unit plugged in is programmed once, another on its port next" eval '
-    [[ $(cat "$work/watch.status") == 0 ]] &&
-    cmp "$work/large.expected" "$work/received.first" && cmp "$work/large.expected" "$work/received" &&
-    grep -q "^COM5 1: already done" "$work/watch.err" &&
-    grep -q "^2 complete, 0 failed" "$work/watch.out" &&
-    [[ $(wc -l <"$work/watch.jsonl") == 2 ]] &&
-    grep -q "\"port\": \"COM5\", \"unit\": \"1\".*\"result\": \"complete\"" "$work/watch.jsonl" &&
-    grep -q "\"port\": \"COM5\", \"unit\": \"2\".*\"result\": \"complete\"" "$work/watch.jsonl"'
-tell_on_failure "$work/watch.status" "$work/watch.out" "$work/watch.err" "$work/watch.jsonl"
-fake_devices
-
-# A controller reboots after "Programming Complete": back on its USB port within the
-# reboot window, it is shown as done and starts no transfer, even with --again; plugged
-# in again after that, --again programs it again.
-usb_port=(--location "Port_#0001.Hub_#0001")
-start_controller
-(cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --again --count 2 \
-    --reboot-window 10 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
-    echo $? >reboot.status) 4>&- &
-reboot_pid=$!
-await_in "$work/reboot.out" '^Records:'
-fake_devices "${usb_port[@]}" "${controller_device[@]}"
-await_in "$work/reboot.jsonl" '"result": "complete"'
-stop_controller
-mv "$work/received" "$work/received.first"
-start_controller
-fake_devices
-sleep 2
-fake_devices "${usb_port[@]}" "${controller_device[@]}"
-await_in "$work/reboot.err" '^COM5 1: already done'
-# Long enough for a transfer to have begun, had the reboot been taken for a plugging in.
-sleep 2
-fake_devices
-sleep 2
-fake_devices "${usb_port[@]}" "${controller_device[@]}"
-wait "$reboot_pid"
-stop_controller
-check "station --again: a reboot is not programmed, a unit plugged in again is" eval '
-    [[ $(cat "$work/reboot.status") == 0 ]] &&
-    cmp "$work/large.expected" "$work/received.first" && cmp "$work/large.expected" "$work/received" &&
-    [[ $(grep -c "already done" "$work/reboot.err") == 1 ]] &&
-    [[ $(grep -c "\"unit\": \"1\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"result\": \"complete\"" \
-        "$work/reboot.jsonl") == 2 ]] &&
-    [[ $(wc -l <"$work/reboot.jsonl") == 2 ]]'
-tell_on_failure "$work/reboot.status" "$work/reboot.out" "$work/reboot.err" "$work/reboot.jsonl"
-fake_devices
-
-# Two blank controllers with one serial number, at once: each is programmed, and each
-# record says that the serial number is not unique.
-start_second_controller() { # [BAUD]: behind COM6, on its own requests and replies
-    rm -f "$work/requests6" "$work/replies6"
-    mkfifo "$work/requests6"
-    # Not holding the first one's requests: it would never see them end.
-    "$linux_dir/simulated-controller" pty "$@" <"$work/requests6" >"$work/replies6" 4>&- &
-    second_pid=$!
-    exec 5>"$work/requests6"
-    await_in "$work/replies6" '^ready '
-    ln -sfn "$(sed -n 's/^ready //p' "$work/replies6")" "$WINEPREFIX/dosdevices/com6"
-}
-stop_second_controller() { # what it received goes to $work/received6
-    echo "save $work/received6" >&5
-    await_in "$work/replies6" '^saved '
-    exec 5>&-
-    wait "$second_pid"
-    second_pid=
-}
-start_controller
-start_second_controller
-fake_devices --serial BLANK --location "Port_#0001.Hub_#0001" "${controller_device[@]}" \
-    --serial BLANK --location "Port_#0002.Hub_#0001" "QVX Bootloader" "USB Serial Device (COM6)"
-(cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log shared.jsonl \
-    large.hex </dev/null >shared.out 2>shared.err 4>&- 5>&-
-    echo $? >shared.status) 4>&- 5>&-
-stop_controller
-stop_second_controller
-check "station: two units with one serial number are each programmed, each record says so" eval '
-    [[ $(cat "$work/shared.status") == 0 ]] &&
-    cmp "$work/large.expected" "$work/received" && cmp "$work/large.expected" "$work/received6" &&
-    grep -q "\"port\": \"COM5\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0001.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique: this unit is told apart by its USB port Port_#0001.Hub_#0001.\\\\nProgramming Complete" "$work/shared.jsonl" &&
-    grep -q "\"port\": \"COM6\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0002.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique" "$work/shared.jsonl" &&
-    [[ $(wc -l <"$work/shared.jsonl") == 2 ]]'
-tell_on_failure "$work/shared.status" "$work/shared.out" "$work/shared.err" "$work/shared.jsonl"
-fake_devices
+station_checks
 
 # ---- File names in any language: scan, --json, send, and a folder of such a name ----
 # Each name as the user gives it; in the prefix it is a file under drive_c.
@@ -443,16 +623,6 @@ mkdir -p "$pictures"
 sample='C:\users\field\velkar\samples\demo.hex'
 mkdir -p "$(dirname "$(unix_name "$sample")")"
 cp "$work/large.hex" "$(unix_name "$sample")"
-# The screen's DPI as Wine takes it, from the user's desktop settings, for programs that
-# start after it is set.
-set_dpi() { # DPI
-    run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-    wineserver -k 2>/dev/null
-    # Wine's services again, before a controller's requests are open: they must not
-    # inherit them, or the controller would never see them end.
-    setsid wineserver -p </dev/null >/dev/null 2>&1
-    setsid wine wineboot </dev/null >/dev/null 2>&1
-}
 window_views() { # FOLDER: pictures of the views into FOLDER, the report into $work/views
     mkdir -p "$1"
     start_controller 115200
@@ -537,72 +707,7 @@ larger_pictures() {
 check "window at 144 DPI: the five views drawn larger" larger_pictures
 
 # ---- The station's window ----
-# Its station programs what SetupAPI lists: COM5 a controller that passes, COM6 one at
-# 2400 baud still programming the large file (some minutes) when Stop is pressed, COM9 a
-# port linked to nothing, which fails. Each transfer is a qvx-flash.exe of its own.
-station_window() { # PICTURE: the window mid-run; its report into $work/station-window
-    rm -f "$work/station-window.jsonl" "$WINEPREFIX/dosdevices/com9"
-    start_controller
-    start_second_controller 2400
-    # Its report goes to a file, as the main window's views' does.
-    (cd "$work" && timeout 600 wine "$win_dir/station-window.exe" \
-        "$(winepath -w "$win_dir/qvx-flash.exe" 2>/dev/null)" large.hex station-window.jsonl 2500 \
-        </dev/null >station-window.raw 2>&1 4>&- 5>&-
-        echo $? >station-window.status) 4>&- 5>&- &
-    local station_pid=$! window
-    if await_in "$work/station-window.raw" '^picture '; then
-        sleep 0.5
-        # The window by its caption, the one shown: the program has others, hidden.
-        for window in $(xwininfo -root -tree | grep ' - Velkar Station": ("station-window.exe"' |
-            awk '{print $1}'); do
-            xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-        done
-        # What X shows of a Wine window may lag behind its painting: taken again until the
-        # failed tile's yellow frame is in it, for as long as the window is held still.
-        local tries
-        for tries in 1 2 3 4; do
-            import -window "${window:-root}" "$1"
-            convert "$1" -format %c histogram:info:- | grep -qi '#FFD600' && break
-            sleep 0.4
-        done
-    fi
-    wait "$station_pid"
-    tr -d '\r' <"$work/station-window.raw" >"$work/station-window"
-    stop_controller
-    stop_second_controller
-}
-# What the station's window left: its test passed at DPI, COM5 got the file exactly, and
-# COM6 the start of it, up to where it was stopped.
-station_window_ran() { # DPI
-    [[ $(cat "$work/station-window.status") == 0 ]] && grep -q "^picture $1\$" "$work/station-window" &&
-        cmp "$work/large.expected" "$work/received" && [[ -s $work/received6 ]] &&
-        cmp -n "$(stat -c %s "$work/received6")" "$work/large.expected" "$work/received6" &&
-        (($(stat -c %s "$work/received6") < $(stat -c %s "$work/large.expected"))) ||
-        { cat "$work/station-window" >&2; return 1; }
-}
-station_window "$pictures/144dpi/station-window.png"
-check "station window at 144 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
-    station_window_ran 144
-cp "$work/station-window" "$work/station-window-144"
-set_dpi 96
-station_window "$pictures/station-window.png"
-check "station window at 96 DPI: passed, failed and programming on their tiles; Stop asks, the transfer ends stopped" \
-    station_window_ran 96
-cp "$work/station-window" "$work/station-window-96"
-shows_failed_tile() { convert "$1" -format %c histogram:info:- | grep -qi '#FFD600'; }
-check "station window at 96 and 144 DPI: pictures of it running, its failed tile in them" eval \
-    'shows_failed_tile "$pictures/station-window.png" && shows_failed_tile "$pictures/144dpi/station-window.png"'
-# The header's large fonts, given to their controls for 96 DPI, 1.5 times as large at 144
-# DPI. (The tiles fill what the window leaves them, as many a row as makes each largest, so
-# their arrangement may differ between the two: their fonts are made for their height.)
-station_in_proportion() {
-    local sizes='$1 == "font" { printf "%s/%s", $1, $2; for (i = 3; i <= NF; i++) printf " %s", $i; print "" }'
-    join -j 1 <(awk "$sizes" "$work/station-window-96" | sort) <(awk "$sizes" "$work/station-window-144" | sort) | awk '
-        { n++; half = (NF - 1) / 2
-          for (i = 2; i <= half + 1; i++) { d = $(i + half) - 1.5 * $i; if (d > 1 || d < -1) { bad++; print "out of proportion:", $0 } } }
-        END { exit (n < 2 || bad > 0) }'
-}
-check "station window at 144 DPI: the header's large fonts 1.5 times as large" station_in_proportion
+station_window_checks
 
 # ---- The installer ----
 installed="$WINEPREFIX/drive_c/Program Files/Velkar Bootloader"

@@ -205,6 +205,19 @@ void Station::Watch() {
         return std::find(present.begin(), present.end(), a.controller) == present.end();
     });
     judged.insert(judged.end(), arrived.begin(), arrived.end());
+    // A unit that arrived while another with its serial number was away (rebooting) was
+    // taken for that one. Once both are seen at once the book tells them apart by USB
+    // port, and has given this one nothing: it is judged again, as a unit of its own.
+    for (const PresentController& controller : watch.Present()) {
+        const bool beingJudged =
+            std::any_of(judged.begin(), judged.end(), [&](const ControllerWatch::Arrival& a) {
+                return a.controller == controller;
+            });
+        if (!beingJudged && book.SerialNotUnique(controller.serialNumber) &&
+            !book.Knows(controller)) {
+            judged.push_back({controller, ControllerWatch::Clock::now()});
+        }
+    }
     for (const ControllerWatch::Arrival& arrival : judged) {
         const UnitBook::Verdict verdict = book.Arrived(arrival.controller, arrival.firstSeen);
         switch (verdict.arrival) {

@@ -26,20 +26,24 @@ bool UnitBook::SerialNotUnique(const std::wstring& serialNumber) const {
     return notUnique.contains(serialNumber);
 }
 
-UnitBook::Unit* UnitBook::Find(const PresentController& controller) {
+std::size_t UnitBook::Find(const PresentController& controller) const {
     const bool byUsbPort =
         controller.serialNumber.empty() || SerialNotUnique(controller.serialNumber);
-    for (Unit& unit : units) {
-        if (unit.serialNumber == controller.serialNumber &&
-            (!byUsbPort || unit.usbPort == controller.usbPort)) {
-            return &unit;
-        }
+    std::size_t i = 0;
+    while (i < units.size() && !(units[i].serialNumber == controller.serialNumber &&
+                                 (!byUsbPort || units[i].usbPort == controller.usbPort))) {
+        ++i;
     }
-    return nullptr;
+    return i;
+}
+
+bool UnitBook::Knows(const PresentController& controller) const {
+    return Find(controller) < units.size();
 }
 
 UnitBook::Verdict UnitBook::Arrived(const PresentController& controller, Clock::time_point now) {
-    Unit* unit = Find(controller);
+    const std::size_t found = Find(controller);
+    Unit* unit = found < units.size() ? &units[found] : nullptr;
     if (unit == nullptr || unit->state == State::Failed) {
         return {Arrival::Program, 0};
     }
@@ -54,7 +58,8 @@ UnitBook::Verdict UnitBook::Arrived(const PresentController& controller, Clock::
 }
 
 void UnitBook::Started(const PresentController& controller, std::size_t transfer) {
-    Unit* unit = Find(controller);
+    const std::size_t found = Find(controller);
+    Unit* unit = found < units.size() ? &units[found] : nullptr;
     if (unit == nullptr) {
         unit = &units.emplace_back();
         unit->serialNumber = controller.serialNumber;

@@ -31,6 +31,9 @@ public:
     // Takes note of the serial numbers present on two USB ports at once.
     void See(const std::vector<PresentController>& present);
     bool SerialNotUnique(const std::wstring& serialNumber) const;
+    // Whether `controller` is a unit the book has given a transfer, as units are told
+    // apart now.
+    bool Knows(const PresentController& controller) const;
 
     enum class Arrival { Program, Rebooted, AlreadyDone, Busy };
     struct Verdict {
@@ -52,7 +55,8 @@ private:
         // Until when its return to that USB port is its reboot.
         std::optional<Clock::time_point> rebootBefore;
     };
-    Unit* Find(const PresentController& controller);
+    // The unit that `controller` is, or units.size().
+    std::size_t Find(const PresentController& controller) const;
 
     bool again;
     Clock::duration window;

@@ -1061,6 +1061,31 @@ TEST_F(StationOverUsbList, ASecondUnitWithTheSerialNumberOfOneBeingProgrammedIsP
     EXPECT_EQ(messages["1-3"], Complete);
 }
 
+TEST_F(StationOverUsbList, AUnitTakenForAnotherOfItsSerialNumberIsProgrammedOnceBothAreSeen) {
+    std::string wire;
+    const fs::path file = dir.Write("fw.hex", NumberedRecords(100, &wire));
+    SimulatedController first, second;
+    devices->SetDevices({Controller(first, L"BLANK", L"1-1")});
+    std::future<int> station = Start({"--count", "2", "--reboot-window", "30", file.string()});
+    ASSERT_TRUE(WaitForEvent(PortOf(first) + " BLANK: complete")) << eventText;
+    // The first away, rebooting, when the second comes: seen alone, the serial number names
+    // the first, and the second is taken for it, moved.
+    devices->SetDevices({});
+    ASSERT_TRUE(devices->WaitForReads(2, 10s));
+    devices->SetDevices({Controller(second, L"BLANK", L"1-2")});
+    ASSERT_TRUE(WaitForEvent(PortOf(second) + " BLANK: already done")) << eventText;
+    // Back from its reboot beside the second: two units, and the second has had nothing.
+    devices->SetDevices(
+        {Controller(first, L"BLANK", L"1-1"), Controller(second, L"BLANK", L"1-2")});
+    ASSERT_EQ(station.wait_for(30s), std::future_status::ready) << eventText;
+    EXPECT_EQ(station.get(), 0);
+    for (const SimulatedController* controller : {&first, &second}) {
+        EXPECT_EQ(controller->Opens(), 1);
+        ASSERT_TRUE(AllRead(*controller));
+        EXPECT_TRUE(controller->Received() == wire);
+    }
+}
+
 TEST_F(StationOverUsbList, ALogThatStopsTakingWritesStartsNoNewTransferAndLosesNoRecord) {
     std::string wire;
     const fs::path file = dir.Write("fw.hex", NumberedRecords(150, &wire));
@@ -1358,10 +1383,14 @@ TEST(UnitBook, TellsAReturnARebootAPluggingInAgainOrANewUnit) {
     UnitBook book(false, std::chrono::seconds(2));
     book.See({alone});
     book.Started(alone, 0);
+    EXPECT_TRUE(book.Knows(beside)); // by its serial number alone, so far
     book.See({alone, beside});
     EXPECT_TRUE(book.SerialNotUnique(L"S"));
+    EXPECT_TRUE(book.Knows(alone));
+    EXPECT_FALSE(book.Knows(beside));
     EXPECT_EQ(book.Arrived(beside, at(100)).arrival, Arrival::Program);
     book.Started(beside, 1);
+    EXPECT_TRUE(book.Knows(beside));
     book.Ended(0, true, at(1000));
     book.Ended(1, true, at(1100));
     book.See({beside}); // the first away, rebooting

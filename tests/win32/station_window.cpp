@@ -3,10 +3,11 @@
 // a COM port that scripts/windows_test.sh links to a simulated controller: COM5 a fast
 // one that passes, COM6 a slow one that is still programming when Stop is pressed, and
 // COM9 linked to nothing, which fails. Once the three tiles show passed, failed and
-// programming it prints "picture DPI" and keeps the window drawn for WAIT_MS, so that a
-// picture can be taken from outside, with the sizes of the header's large fonts
-// ("font ID PIXELS") and of the tiles ("tile INDEX WIDTH HEIGHT"); then it stops the station.
-// Usage: station-window QVX_FLASH FIRMWARE LOG WAIT_MS [gtest options], FIRMWARE a file of
+// programming it prints "picture DPI", with the sizes of the header's large fonts
+// ("font ID PIXELS") and of the tiles ("tile INDEX WIDTH HEIGHT"), and holds the window
+// still and drawn until the file RELEASE exists: whoever takes its picture from outside
+// makes it once the picture is taken, however long that took. Then it stops the station.
+// Usage: station-window QVX_FLASH FIRMWARE LOG RELEASE [gtest options], FIRMWARE a file of
 // 1501 records for a PIC18F4550, long enough at COM6's pace to be stopped half way.
 #include "../../platform/services/text.h"
 #include "../../platform/windows/message_box.h"
@@ -25,8 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ using namespace std::chrono_literals;
 std::string qvxFlash;
 std::string firmware;
 std::string logPath;
-unsigned waitMs = 0;
+std::string releasePath;
 
 std::vector<TileState> States(const std::vector<Tile>& tiles) {
     std::vector<TileState> states;
@@ -179,7 +180,13 @@ TEST_F(StationWindowUnderWine, EachOutcomeOnItsTileThenStopAsksAndTheRunningTran
                     static_cast<long>(tile.bottom - tile.top));
     }
     std::fflush(stdout);
-    SleepKeepingWindowDrawn(*window, waitMs);
+    // Held still until the picture is taken: a picture of a Wine window shows its painting
+    // only once X has it, which takes what it takes on a busy machine.
+    const auto heldSince = std::chrono::steady_clock::now();
+    while (!fs::exists(releasePath) && std::chrono::steady_clock::now() - heldSince < 120s) {
+        SleepKeepingWindowDrawn(*window, 20);
+    }
+    ASSERT_TRUE(fs::exists(releasePath)) << "the window's picture was not taken in two minutes";
 
     // Not stopped without the operator's yes.
     answer = IDNO;
@@ -206,12 +213,12 @@ int main(int argc, char** argv) {
     AfxSetResourceModule(&StationResources());
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: station-window QVX_FLASH FIRMWARE LOG WAIT_MS\n");
+        std::fprintf(stderr, "usage: station-window QVX_FLASH FIRMWARE LOG RELEASE\n");
         return 2;
     }
     qvxFlash = argv[1];
     firmware = argv[2];
     logPath = argv[3];
-    waitMs = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
+    releasePath = argv[4];
     return RUN_ALL_TESTS();
 }
