@@ -40,7 +40,7 @@ std::string bench::WireBytes(const std::vector<std::string>& records) {
     for (const std::string& r : records) {
         wire += r;
     }
-    return wire;
+    return wire + IntelHexEndRecord() + "\n";
 }
 
 std::string bench::WriteLineFile(const std::vector<std::string>& records, const std::string& name) {
@@ -49,13 +49,14 @@ std::string bench::WriteLineFile(const std::vector<std::string>& records, const 
     for (const std::string& r : records) {
         out << r;
     }
-    out << ";PIC18F4550\n";
+    // A file of Intel HEX records ends with its end record, or the loader refuses it.
+    out << IntelHexEndRecord() << "\n;PIC18F4550\n";
     return path;
 }
 
 bool bench::SendWithWorker(const std::string& path, const std::wstring& portName,
                            std::size_t records, const SimulatedController& controller) {
-    loaderState.TotalRecords = static_cast<std::uint32_t>(records);
+    loaderState.TotalRecords = static_cast<std::uint32_t>(records + 1); // and the end record
     StartTransferWorker(WidenAnsi(path), portName).thread.join();
     return loaderState.LastOutcome.load() == TransferOutcome::Sent &&
            controller.WaitForBytes(records * RecordBytes, ArrivalLimit);

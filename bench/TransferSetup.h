@@ -17,11 +17,13 @@ constexpr std::size_t RecordBytes = 44;
 // `count` records, each with its line feed, each with an address of its own.
 std::vector<std::string> MakeRecords(std::size_t count);
 
-// The bytes the records make on the line.
+// The bytes the line file of the records makes on the line: the records, then the end
+// record.
 std::string WireBytes(const std::vector<std::string>& records);
 
 // Writes the records as a line file named `name` in the temporary folder, followed by
-// the processor record (which the loader does not send), and gives its path.
+// the end record (sent after them) and the processor record (which the loader does not
+// send), and gives its path.
 std::string WriteLineFile(const std::vector<std::string>& records, const std::string& name);
 
 // Sends the file to the port through TransferWorker, on a thread of its own, and waits

@@ -16,6 +16,7 @@
 #include "../state/LoaderState.h"
 #include "../tests/support/BusyCores.h"
 #include "TransferSetup.h"
+#include "support/IntelHex.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,8 +72,11 @@ int Link(std::size_t count, bool busy) {
     // less the bytes the controller has taken off the line.
     std::atomic<long> largestLead{0};
     std::size_t countedBytes = 0;
+    std::size_t countedRecords = 0;
     SetDebugOutputHook([&](const std::wstring&) {
-        countedBytes += bench::RecordBytes;
+        // The file's records, then its shorter end record.
+        countedBytes +=
+            countedRecords++ < records.size() ? bench::RecordBytes : IntelHexEndRecord().size() + 1;
         const long lead =
             static_cast<long>(countedBytes) - static_cast<long>(controller.BytesTaken());
         largestLead = std::max(largestLead.load(), lead);
@@ -81,7 +85,7 @@ int Link(std::size_t count, bool busy) {
     if (busy) {
         otherWork = std::make_unique<BusyCores>();
     }
-    loaderState.TotalRecords = static_cast<std::uint32_t>(records.size());
+    loaderState.TotalRecords = static_cast<std::uint32_t>(records.size() + 1);
     std::thread worker = StartTransferWorker(WidenAnsi(path), controller.PortName()).thread;
     controller.WaitForBytes(1, 60s);
     const auto first = Clock::now();
