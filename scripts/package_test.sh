@@ -59,7 +59,9 @@ for entry in "${expected[@]}"; do
     grep -qxF -- "$file" <<<"${contents[$package]}" ||
         { echo "package test: $package lacks $file" >&2; missing=1; }
 done
-grep -q 'qvx-station' <<<"${contents[qvx-flash]}" &&
+# The station window's own files (qvx-station, its demo, their desktop entries, icons and
+# manual pages), not the station's alerting rules that qvx-flash ships.
+grep -qE 'qvx-station(-demo)?(\.|$)' <<<"${contents[qvx-flash]}" &&
     { echo "package test: qvx-flash holds the station's window" >&2; missing=1; }
 ((missing == 0)) || exit 1
 # The station runs the qvx-flash beside it, which must speak its own version's reports.

@@ -13,11 +13,13 @@ stage_results=()
 run_started=$SECONDS
 beside_log_dir=$(mktemp -d)
 
-# The processor seconds used so far by the processes this shell has waited for.
-children_cpu_seconds() {
-    times | awk 'NR == 2 {
+# The processor seconds used so far by the processes this shell has waited for, into
+# the variable named: `times` run in a subshell would see only that subshell's children.
+children_cpu_seconds() { # VARIABLE
+    times >"$beside_log_dir/times"
+    printf -v "$1" '%s' "$(awk 'NR == 2 {
         split($1, user, /[ms]/); split($2, kernel, /[ms]/)
-        printf "%d", user[1] * 60 + user[2] + kernel[1] * 60 + kernel[2] }'
+        printf "%d", user[1] * 60 + user[2] + kernel[1] * 60 + kernel[2] }' "$beside_log_dir/times")"
 }
 
 record_stage() { # NAME SECONDS CPU STATUS
@@ -29,11 +31,12 @@ record_stage() { # NAME SECONDS CPU STATUS
 
 # Runs one stage (a name, then its command), timed; a stage that fails ends the run.
 stage() {
-    local name=$1 started=$SECONDS cpu_before status=0
-    cpu_before=$(children_cpu_seconds)
+    local name=$1 started=$SECONDS cpu_before cpu_after status=0
+    children_cpu_seconds cpu_before
     shift
     "$@" || status=$?
-    record_stage "$name" $((SECONDS - started)) $(($(children_cpu_seconds) - cpu_before)) "$status"
+    children_cpu_seconds cpu_after
+    record_stage "$name" $((SECONDS - started)) $((cpu_after - cpu_before)) "$status"
     return "$status"
 }
 
