@@ -160,9 +160,18 @@ pid_t StartWithoutCopy(ChildStart start) {
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &parentMask);
     start.parentMask = &parentMask;
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer takes a child that shares its memory for a fork and then refuses
+    // every new thread of the parent: its builds copy the parent instead.
+    pid_t child = ::fork();
+    if (child == 0) {
+        RunChild(&start);
+    }
+#else
     // The stack grows down: the child starts at its end.
     const pid_t child =
         ::clone(RunChild, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+#endif
     const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &parentMask, nullptr);
     errno = cloneError;
