@@ -40,20 +40,31 @@ stage() {
     return "$status"
 }
 
-# Starts a stage beside the ones that follow: its output is kept until finish_beside.
+# Starts a stage beside the ones that follow: its output is kept until finish_beside. It
+# runs in a session of its own, so that a run that ends early ends all of it.
 declare -A beside_pid beside_started
 start_beside() { # NAME COMMAND...
     local name=$1
     shift
     beside_started[$name]=$SECONDS
-    /usr/bin/time -f %U+%S -o "$beside_log_dir/$name.cpu" "$@" >"$beside_log_dir/$name.log" 2>&1 &
+    setsid /usr/bin/time -f %U+%S -o "$beside_log_dir/$name.cpu" "$@" \
+        >"$beside_log_dir/$name.log" 2>&1 &
     beside_pid[$name]=$!
+}
+
+# Ends what still runs beside: a stage failed before it was waited for.
+end_beside_stages() {
+    local pid
+    for pid in "${beside_pid[@]}"; do
+        pkill -TERM -s "$pid" 2>/dev/null || true
+    done
 }
 
 # Waits for a stage started beside, shows its output, and ends the run if it failed.
 finish_beside() { # NAME
     local name=$1 status=0 cpu
     wait "${beside_pid[$name]}" || status=$?
+    unset "beside_pid[$name]"
     cat "$beside_log_dir/$name.log"
     cpu=$(bc <<<"$(tail -n 1 "$beside_log_dir/$name.cpu" 2>/dev/null || echo 0)" 2>/dev/null || echo 0)
     record_stage "$name (beside)" $((SECONDS - beside_started[$name])) "${cpu%.*}" "$status"
@@ -73,7 +84,7 @@ print_stage_times() {
         $(((SECONDS - run_started) % 60))
     rm -rf "$beside_log_dir"
 }
-trap print_stage_times EXIT
+trap 'end_beside_stages; print_stage_times' EXIT
 
 later_packages=("${package_test_packages[@]}" "${alert_rules_test_packages[@]}"
     "${fuzz_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}"
@@ -81,12 +92,15 @@ later_packages=("${package_test_packages[@]}" "${alert_rules_test_packages[@]}"
 stage "the build's packages" install_missing_packages "${build_packages[@]}"
 start_beside "the later stages' packages" bash -c \
     'source scripts/packages.sh && install_missing_packages "$@"' packages "${later_packages[@]}"
-stage "the build" bash scripts/setup.sh
+stage "the build" bash -c 'bash scripts/setup.sh && bash scripts/usb-vm.sh --build-only'
 finish_beside "the later stages' packages"
+# The virtual machine takes one core, and its checks wait on the real rate of their USB
+# lines much of the time: it runs beside the stages that follow, on what they leave.
+start_beside "USB test bed (virtual machine)" bash scripts/usb-vm.sh --no-build "${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen
 stage "Debian packages" bash scripts/package_test.sh
 stage "unit tests (ctest)" ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600
 stage "sanitizers (thread, address)" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "Windows under Wine" bash scripts/windows.sh test
-stage "USB test bed (virtual machine)" bash scripts/usb-vm.sh "${BUILD_DIR:-build}"
+finish_beside "USB test bed (virtual machine)"

@@ -7,17 +7,22 @@
 # guest (tests/usb/checks.sh).
 #
 # Needs root (to install packages) and a build (scripts/setup.sh). No KVM is needed.
-# Usage: scripts/usb-vm.sh [--soak TRANSFERS] [--station-only] [BUILD_DIR]
+# Usage: scripts/usb-vm.sh [--soak TRANSFERS] [--station-only] [--build-only | --no-build]
+#                          [BUILD_DIR]
 #   --soak: transfers in the soak, in which gadgets are rebooted after each transfer and
 #           unplugged and plugged in again at random moments (default 50).
 #   --station-only: only the station checks and the soak (tests/usb/station.sh), not the
 #           single-controller checks.
+#   --build-only: only build the programs the guest runs, and stop.
+#   --no-build: the programs are built already: run them without building (so that the
+#           test command can run this beside other stages that build in BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/packages.sh
 root_dir=$(pwd)
 soak_transfers=50
 checks_part=all
+build=yes
 while [[ ${1:-} == --* ]]; do
     case $1 in
     --soak)
@@ -29,8 +34,13 @@ while [[ ${1:-} == --* ]]; do
         checks_part=station
         shift
         ;;
+    --build-only | --no-build)
+        [[ $1 == --build-only ]] && build=only || build=no
+        shift
+        ;;
     *)
-        echo "usb-vm: unknown option $1 (usage: usb-vm.sh [--soak TRANSFERS] [--station-only] [BUILD_DIR])" >&2
+        echo "usb-vm: unknown option $1 (usage: usb-vm.sh [--soak TRANSFERS] [--station-only]" \
+            "[--build-only | --no-build] [BUILD_DIR])" >&2
         exit 2
         ;;
     esac
@@ -45,12 +55,15 @@ fail() {
     exit 1
 }
 
-install_missing_packages "${usb_vm_packages[@]}"
-[[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 [[ -f $build_dir/build.ninja ]] || fail "no build in $build_dir: run bash scripts/setup.sh first"
 guest_programs=(qvx-flash usb-window-scan usb-window-watch simulated-controller usb-transfer-benchmark)
-cmake --build "$build_dir" --target "${guest_programs[@]}" >/dev/null ||
-    fail "the programs for the guest did not build: cmake --build $build_dir --target ${guest_programs[*]}"
+if [[ $build != no ]]; then
+    cmake --build "$build_dir" --target "${guest_programs[@]}" >/dev/null ||
+        fail "the programs for the guest did not build: cmake --build $build_dir --target ${guest_programs[*]}"
+fi
+[[ $build != only ]] || exit 0
+install_missing_packages "${usb_vm_packages[@]}"
+[[ $(id -u) -eq 0 ]] || fail "run as root: the guest needs this machine's root file system"
 
 # The kernel: the image that linux-image-amd64 stands for, unpacked, not installed
 # (installing it would pull initramfs-tools and udev into this machine).
