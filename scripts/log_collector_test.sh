@@ -11,7 +11,7 @@
 # stations run (move and create, the default), across the collector stopped while
 # transfers end and started again, and across a rotation by copytruncate.
 #
-# Each station's units: two that complete at once, and three on slow lines that run until
+# Each station's units: two that complete, and three on slow lines that run until
 # the script unplugs them (ends their controller), one at a time, each after a step of
 # the run: their failed transfers' records are written when the script needs a record.
 set -uo pipefail
@@ -112,7 +112,8 @@ start_rsyslogd() { # SIDE: in the foreground of a process of ours, its pid in SI
         >>"$work/$1/rsyslogd.out" 2>&1 &
     printf -v "${1}_pid" '%s' "$!"
 }
-listening() { [[ -n $(ss -Htln "( sport = :$port )") ]] && ! gone "$collector_pid"; }
+# Listening itself: a listener of another program's on the port would not do.
+listening() { ss -Htlnp "( sport = :$port )" | grep -q "pid=$collector_pid,"; }
 start_collector() {
     start_rsyslogd collector
     await 30 "the collector listening on 127.0.0.1:$port" listening
