@@ -20,6 +20,8 @@ root=$PWD
 build=$root/${BUILD_DIR:-build}
 source scripts/packages.sh
 install_missing_packages "${log_collector_test_packages[@]}"
+# rsyslogd and logrotate are administrators' programs.
+PATH=$PATH:/usr/sbin:/sbin
 . tests/support/intel_hex.sh
 
 if [[ ! -f $build/build.ninja ]]; then
