@@ -41,6 +41,10 @@ install(FILES packaging/70-qvx-controller.rules DESTINATION lib/udev/rules.d COM
 # The alerting rules for a site's Prometheus, beside the stations' figures' program.
 install(FILES packaging/qvx-station-alerts.yml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/qvx-flash/prometheus COMPONENT flash)
+# The stations' logs to a site's collector with rsyslog: the station's machine's side and
+# the collector's, examples to copy into /etc/rsyslog.d/ and adapt.
+install(FILES packaging/rsyslog-qvx-station-forward.conf packaging/rsyslog-qvx-site-collector.conf
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qvx-flash/examples COMPONENT flash)
 
 # Manual pages, compressed as Debian wants them: qvx-flash's is made from its --help, so
 # the two cannot drift apart; the windows' pages are written by hand (the loader reads no

@@ -8,7 +8,8 @@ add_library(fake_usb_devices STATIC tests/win32/FakeUsbDevices.cpp)
 target_link_libraries(fake_usb_devices PUBLIC velkar_platform)
 
 add_executable(win32-tests tests/win32/RegistryDiscoveryTest.cpp
-    tests/win32/WholeFileWriterTest.cpp tests/win32/WindowTest.cpp tests/win32/DpiTest.cpp
+    tests/win32/WholeFileWriterTest.cpp tests/win32/AppendFileTest.cpp tests/win32/WindowTest.cpp
+    tests/win32/DpiTest.cpp
     tests/win32/TextFit.cpp tests/win32/RunMessages.cpp tests/win32/ProfileRegistryTest.cpp
     tests/platform/MessageWindow.cpp tests/platform/WindowMessagesTest.cpp
     tests/platform/PaintWindow.cpp tests/platform/PaintTest.cpp tests/win32/WindowPicture.cpp

@@ -33,6 +33,8 @@ expected=(
     "qvx-flash ./usr/lib/udev/rules.d/70-qvx-controller.rules"
     "qvx-flash ./usr/share/man/man1/qvx-flash.1.gz"
     "qvx-flash ./usr/share/qvx-flash/prometheus/qvx-station-alerts.yml"
+    "qvx-flash ./usr/share/doc/qvx-flash/examples/rsyslog-qvx-station-forward.conf"
+    "qvx-flash ./usr/share/doc/qvx-flash/examples/rsyslog-qvx-site-collector.conf"
 )
 for program in qvx-bootloader qvx-station; do
     expected+=("qvx-bootloader ./usr/bin/$program" "qvx-bootloader ./usr/bin/$program-demo"
@@ -60,7 +62,7 @@ for entry in "${expected[@]}"; do
         { echo "package test: $package lacks $file" >&2; missing=1; }
 done
 # The station window's own files (qvx-station, its demo, their desktop entries, icons and
-# manual pages), not the station's alerting rules that qvx-flash ships.
+# manual pages), not the station's alerting rules and log forwarding that qvx-flash ships.
 grep -qE 'qvx-station(-demo)?(\.|$)' <<<"${contents[qvx-flash]}" &&
     { echo "package test: qvx-flash holds the station's window" >&2; missing=1; }
 ((missing == 0)) || exit 1

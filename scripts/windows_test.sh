@@ -426,7 +426,7 @@ if [[ -n $repeat_group ]]; then
 fi
 
 # ---- Discovery on SetupAPI (GoogleTest) ----
-check "discovery against the registry; the block copy writer and file names" run "$win_dir/win32-tests.exe" --gtest_brief=1
+check "discovery against the registry; the block copy writer, the log renamed or emptied while open, and file names" run "$win_dir/win32-tests.exe" --gtest_brief=1
 
 # ---- Scan and block copy, against the Linux build ----
 mkdir -p "$work/fixtures"
