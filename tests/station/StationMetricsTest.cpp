@@ -58,77 +58,77 @@ TEST(StationMetrics, TheFileTextForAKnownSequenceOfTransfers) {
 qvx_station_info{station="Linie 3",version="2.1",firmware_file="MAIN.HEX",firmware_sha256="0123456789ab"} 1
 # HELP qvx_station_running 1 while the station runs; 0 once it has stopped, its last figures kept.
 # TYPE qvx_station_running gauge
-qvx_station_running 1
+qvx_station_running{station="Linie 3"} 1
 # HELP qvx_station_transfers_total Transfers ended, by result.
 # TYPE qvx_station_transfers_total counter
-qvx_station_transfers_total{result="complete"} 1
-qvx_station_transfers_total{result="failed"} 1
-qvx_station_transfers_total{result="stopped"} 1
+qvx_station_transfers_total{station="Linie 3",result="complete"} 1
+qvx_station_transfers_total{station="Linie 3",result="failed"} 1
+qvx_station_transfers_total{station="Linie 3",result="stopped"} 1
 # HELP qvx_station_units_programming Units being programmed now.
 # TYPE qvx_station_units_programming gauge
-qvx_station_units_programming 2
+qvx_station_units_programming{station="Linie 3"} 2
 # HELP qvx_station_units_waiting Units plugged in that wait for their last transfer to end before they are programmed.
 # TYPE qvx_station_units_waiting gauge
-qvx_station_units_waiting 1
+qvx_station_units_waiting{station="Linie 3"} 1
 # HELP qvx_station_units_to_set_aside Units whose last three transfers or more failed one after another.
 # TYPE qvx_station_units_to_set_aside gauge
-qvx_station_units_to_set_aside 1
+qvx_station_units_to_set_aside{station="Linie 3"} 1
 # HELP qvx_station_records_sent_total Records sent to the units, by every transfer.
 # TYPE qvx_station_records_sent_total counter
-qvx_station_records_sent_total 1234
+qvx_station_records_sent_total{station="Linie 3"} 1234
 # HELP qvx_station_log_writable 1 while every record of the log was written; 0 once one could not be (no new transfer starts).
 # TYPE qvx_station_log_writable gauge
-qvx_station_log_writable 1
+qvx_station_log_writable{station="Linie 3"} 1
 # HELP qvx_station_transfer_duration_seconds How long transfers took, from start to end, by result.
 # TYPE qvx_station_transfer_duration_seconds histogram
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="1"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="2"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="5"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="10"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="20"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="30"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="60"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="120"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="180"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="300"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="450"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="600"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="+Inf"} 1
-qvx_station_transfer_duration_seconds_sum{result="complete"} 12.345
-qvx_station_transfer_duration_seconds_count{result="complete"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="1"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="2"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="5"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="10"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="20"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="30"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="60"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="120"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="180"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="300"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="450"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="600"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="+Inf"} 1
-qvx_station_transfer_duration_seconds_sum{result="failed"} 0.800
-qvx_station_transfer_duration_seconds_count{result="failed"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="1"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="2"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="5"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="10"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="20"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="30"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="60"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="120"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="180"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="300"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="450"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="600"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="+Inf"} 1
-qvx_station_transfer_duration_seconds_sum{result="stopped"} 65.000
-qvx_station_transfer_duration_seconds_count{result="stopped"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="1"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="2"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="5"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="10"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="20"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="30"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="60"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="120"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="180"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="300"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="450"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="600"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="+Inf"} 1
+qvx_station_transfer_duration_seconds_sum{station="Linie 3",result="complete"} 12.345
+qvx_station_transfer_duration_seconds_count{station="Linie 3",result="complete"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="1"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="2"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="5"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="10"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="20"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="30"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="60"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="120"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="180"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="300"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="450"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="600"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="+Inf"} 1
+qvx_station_transfer_duration_seconds_sum{station="Linie 3",result="failed"} 0.800
+qvx_station_transfer_duration_seconds_count{station="Linie 3",result="failed"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="1"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="2"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="5"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="10"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="20"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="30"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="60"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="120"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="180"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="300"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="450"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="600"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="+Inf"} 1
+qvx_station_transfer_duration_seconds_sum{station="Linie 3",result="stopped"} 65.000
+qvx_station_transfer_duration_seconds_count{station="Linie 3",result="stopped"} 1
 # HELP qvx_station_last_transfer_end_timestamp_seconds When the last transfer ended, in seconds since 1970 (UTC).
 # TYPE qvx_station_last_transfer_end_timestamp_seconds gauge
-qvx_station_last_transfer_end_timestamp_seconds 1797588005.000
+qvx_station_last_transfer_end_timestamp_seconds{station="Linie 3"} 1797588005.000
 )";
     EXPECT_EQ(MetricsText(f), expected);
 
@@ -136,8 +136,9 @@ qvx_station_last_transfer_end_timestamp_seconds 1797588005.000
     f.running = false;
     f.logWritable = false;
     const std::string stopped = MetricsText(f);
-    EXPECT_NE(stopped.find("\nqvx_station_running 0\n"), std::string::npos);
-    EXPECT_NE(stopped.find("\nqvx_station_log_writable 0\n"), std::string::npos);
+    EXPECT_NE(stopped.find("\nqvx_station_running{station=\"Linie 3\"} 0\n"), std::string::npos);
+    EXPECT_NE(stopped.find("\nqvx_station_log_writable{station=\"Linie 3\"} 0\n"),
+              std::string::npos);
 }
 
 TEST(StationMetrics, BeforeAnyTransferHasEndedTheLastEndHasNoSampleAndTheTextEndsWithALineFeed) {
