@@ -7,6 +7,7 @@ build_packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev net
     fonts-liberation2 time bc dpkg-dev file help2man)
 package_test_packages=(lintian)
 alert_rules_test_packages=(prometheus)
+prometheus_test_packages=(prometheus prometheus-node-exporter curl jq)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev nsis
     imagemagick)

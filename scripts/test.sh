@@ -76,8 +76,8 @@ print_stage_times() {
 trap print_stage_times EXIT
 
 later_packages=("${package_test_packages[@]}" "${alert_rules_test_packages[@]}"
-    "${fuzz_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}"
-    "${usb_vm_packages[@]}")
+    "${prometheus_test_packages[@]}" "${fuzz_packages[@]}" "${windows_packages[@]}"
+    "${windows_test_packages[@]}" "${usb_vm_packages[@]}")
 stage "the build's packages" install_missing_packages "${build_packages[@]}"
 start_beside "the later stages' packages" bash -c \
     'source scripts/packages.sh && install_missing_packages "$@"' packages "${later_packages[@]}"
@@ -86,6 +86,7 @@ finish_beside "the later stages' packages"
 export QT_QPA_PLATFORM=offscreen
 stage "Debian packages" bash scripts/package_test.sh
 stage "unit tests (ctest)" ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600
+stage "Prometheus (real engine)" bash scripts/prometheus_test.sh
 stage "sanitizers (thread, address)" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "Windows under Wine" bash scripts/windows.sh test
