@@ -25,11 +25,14 @@ flash=$PWD/$build/qvx-flash
 controller_program=$PWD/$build/simulated-controller
 
 work=$(mktemp -d)
-started_pids=()
+# Ends what this script started and still runs: its background jobs not yet waited for
+# (one that was waited for may have handed its process number on to another program).
 finish() {
-    local pid
-    for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    local -a running
+    # shellcheck disable=SC2207 # process numbers: one word each
+    running=($(jobs -p))
+    ((${#running[@]} == 0)) || kill "${running[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
     [[ -n ${KEEP_WORK:-} ]] && echo "work folder kept: $work" || rm -rf "$work"
 }
 trap finish EXIT
@@ -82,7 +85,6 @@ start_on_free_port() { # VARIABLE READY-COMMAND PROGRAM ARGUMENTS...
         for word in "$@"; do command+=("${word//PORT/$port}"); done
         "${command[@]}" >"$log" 2>&1 &
         pid=$!
-        started_pids+=("$pid")
         if wait_until 60 eval "! kill -0 $pid 2>/dev/null || $ready $port"; then
             if kill -0 "$pid" 2>/dev/null; then
                 chosen=$port
@@ -159,7 +161,6 @@ start_controller() {
     controllers=$((controllers + 1))
     mkfifo "$fifo"
     "$controller_program" pty <"$fifo" >"$work/replies$n" 2>&1 &
-    started_pids+=("$!")
     exec {requests}>"$fifo"
     replies=$work/replies$n
     wait_until 60 grep -qs '^ready ' "$replies"
@@ -197,7 +198,6 @@ run_station() { # NUMBER NAME METRICS-FILE FIRMWARE PORTS...
         --log "$work/station$n.jsonl" "$firmware" </dev/null >"$work/station$n.out" \
         2>"$work/station$n.err" &
     station_pid=$!
-    started_pids+=("$station_pid")
 }
 run_station 1 "$station1_name" "$textfile/qvx-station-line3.prom" "$station1_firmware" \
     "${station1_ports[@]}"

@@ -305,7 +305,7 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     const std::string a(200000, 'a');
     const std::string b = std::string(150000, 'b') + "\n";
     auto now = MetricsFile::Clock::now();
-    ASSERT_TRUE(file.Update(a, false, now, problem)) << problem;
+    ASSERT_TRUE(file.Update(a, MetricsFile::Change::Settled, now, problem)) << problem;
 
     std::atomic<bool> writing = true;
     std::atomic<int> reads = 0;
@@ -319,7 +319,8 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     });
     for (int i = 0; i < 400 || reads.load() < 100; ++i) {
         now += 1ms;
-        ASSERT_TRUE(file.Update(i % 2 == 0 ? b : a, false, now, problem)) << problem;
+        ASSERT_TRUE(file.Update(i % 2 == 0 ? b : a, MetricsFile::Change::Settled, now, problem))
+            << problem;
     }
     writing = false;
     reader.join();
@@ -329,37 +330,44 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"qvx.prom"});
 }
 
-TEST(MetricsFile, TheSameFiguresAreWrittenAgainAtTheHeartbeatAndProgressAloneOnceASecond) {
+TEST(MetricsFile, EachChangeIsWrittenAsSoonAsItsKindAllowsAndTheSameFiguresAtTheHeartbeat) {
     TempDir dir;
     const fs::path target = dir.path() / "qvx.prom";
     MetricsFile file;
     std::string problem;
     ASSERT_TRUE(file.Open(WidenAnsi(target.string()), problem));
     const auto start = MetricsFile::Clock::now();
+    using Change = MetricsFile::Change;
+    using std::chrono::milliseconds;
+    const milliseconds heartbeat = MetricsFile::Heartbeat;
+    const milliseconds progress = MetricsFile::ProgressInterval;
+    const milliseconds change = MetricsFile::ChangeInterval;
     struct Step {
         std::string text;
-        bool progressOnly;
-        std::chrono::milliseconds at;
+        Change kind;
+        milliseconds at;
         bool writes;
     };
-    const auto heartbeat =
-        std::chrono::duration_cast<std::chrono::milliseconds>(MetricsFile::Heartbeat);
     for (const Step& step : {
-             Step{"one\n", false, 0ms, true},
+             // The first figures: at once, whatever they are.
+             Step{"one\n", Change::Counts, 0ms, true},
              // The same figures: not written again until the heartbeat.
-             Step{"one\n", false, heartbeat - 1ms, false},
-             Step{"one\n", false, heartbeat, true},
-             // Other counts: written at once.
-             Step{"two\n", false, heartbeat, true},
-             // Progress alone: a second after the last write, not before.
-             Step{"two 5\n", true, heartbeat + 999ms, false},
-             Step{"two 6\n", true, heartbeat + 1000ms, true},
-             Step{"two 7\n", true, heartbeat + 1500ms, false},
-             Step{"three 7\n", false, heartbeat + 1500ms, true},
+             Step{"one\n", Change::Settled, heartbeat - 1ms, false},
+             Step{"one\n", Change::Counts, heartbeat, true},
+             // Settled (the last end, the stop): at once.
+             Step{"two\n", Change::Settled, heartbeat, true},
+             // Other counts while transfers run: a change interval after the last write.
+             Step{"three\n", Change::Counts, heartbeat + change - 1ms, false},
+             Step{"three\n", Change::Counts, heartbeat + change, true},
+             // Progress alone: a progress interval after the last write, not before.
+             Step{"three 5\n", Change::Progress, heartbeat + change + progress - 1ms, false},
+             Step{"three 6\n", Change::Progress, heartbeat + change + progress, true},
+             Step{"three 7\n", Change::Progress, heartbeat + change + progress + change, false},
+             Step{"four 7\n", Change::Settled, heartbeat + change + progress + 1ms, true},
          }) {
         SCOPED_TRACE(step.text + " at " + std::to_string(step.at.count()));
         fs::remove(target); // so that a write shows
-        ASSERT_TRUE(file.Update(step.text, step.progressOnly, start + step.at, problem));
+        ASSERT_TRUE(file.Update(step.text, step.kind, start + step.at, problem));
         EXPECT_EQ(file.Wrote(), step.writes);
         EXPECT_EQ(fs::exists(target), step.writes);
         if (step.writes) {
@@ -384,10 +392,10 @@ TEST(MetricsFile, AFileThatCannotBeWrittenIsRefusedAtOnceAndALaterFailureIsToldA
     const auto now = MetricsFile::Clock::now();
     fs::remove_all(folder);
     problem.clear();
-    EXPECT_FALSE(file.Update("one\n", false, now, problem));
+    EXPECT_FALSE(file.Update("one\n", MetricsFile::Change::Counts, now, problem));
     EXPECT_NE(problem.find("qvx.prom"), std::string::npos) << problem;
     fs::create_directories(folder);
     problem.clear();
-    EXPECT_TRUE(file.Update("one\n", false, now, problem)) << problem;
+    EXPECT_TRUE(file.Update("one\n", MetricsFile::Change::Counts, now, problem)) << problem;
     EXPECT_EQ(ReadBytes(folder / "qvx.prom"), "one\n");
 }
