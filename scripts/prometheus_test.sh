@@ -21,8 +21,9 @@ if [[ ! -f $build/build.ninja ]]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target qvx-flash simulated-controller >/dev/null
-flash=$PWD/$build/qvx-flash
-controller_program=$PWD/$build/simulated-controller
+[[ $build == /* ]] || build=$PWD/$build
+flash=$build/qvx-flash
+controller_program=$build/simulated-controller
 
 work=$(mktemp -d)
 # Ends what this script started and still runs: its background jobs not yet waited for
