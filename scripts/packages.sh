@@ -8,6 +8,7 @@ build_packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libcli11-dev net
 package_test_packages=(lintian)
 alert_rules_test_packages=(prometheus)
 log_collector_test_packages=(rsyslog rsyslog-relp logrotate iproute2)
+prometheus_test_packages=(prometheus prometheus-node-exporter curl jq)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev nsis
     imagemagick)

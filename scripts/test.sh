@@ -87,8 +87,8 @@ print_stage_times() {
 trap 'end_beside_stages; print_stage_times' EXIT
 
 later_packages=("${package_test_packages[@]}" "${alert_rules_test_packages[@]}"
-    "${log_collector_test_packages[@]}" "${fuzz_packages[@]}" "${windows_packages[@]}"
-    "${windows_test_packages[@]}" "${usb_vm_packages[@]}")
+    "${log_collector_test_packages[@]}" "${prometheus_test_packages[@]}" "${fuzz_packages[@]}"
+    "${windows_packages[@]}" "${windows_test_packages[@]}" "${usb_vm_packages[@]}")
 stage "the build's packages" install_missing_packages "${build_packages[@]}"
 start_beside "the later stages' packages" bash -c \
     'source scripts/packages.sh && install_missing_packages "$@"' packages "${later_packages[@]}"
@@ -101,6 +101,7 @@ export QT_QPA_PLATFORM=offscreen
 stage "Debian packages" bash scripts/package_test.sh
 stage "unit tests (ctest)" ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 --timeout 600
 stage "log collector (rsyslog)" bash scripts/log_collector_test.sh
+stage "Prometheus (real engine)" bash scripts/prometheus_test.sh
 stage "sanitizers (thread, address)" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "Windows under Wine" bash scripts/windows.sh test

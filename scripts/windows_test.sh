@@ -189,16 +189,43 @@ set_dpi() { # DPI
 }
 
 # The station on the command line: a fixture of ports, then watching the USB devices.
+# The station's figures with what depends on the clock taken out: when the last transfer
+# ended, the durations' sums, and which bucket each duration fell in (under Wine a
+# transfer's process takes longer to start). What remains must be alike on Windows and
+# on Linux: every family, its HELP and TYPE, every label, the counts by result, the
+# records sent.
+figures_apart_from_times() { # FILE
+    sed -E -e 's/^(qvx_station_last_transfer_end_timestamp_seconds\{[^}]*\}) .*/\1 (time)/' \
+        -e 's/^(qvx_station_transfer_duration_seconds_sum\{[^}]*\}) .*/\1 (seconds)/' \
+        -e 's/^(qvx_station_transfer_duration_seconds_bucket\{[^}]*le="[0-9]+"\}) .*/\1 (count)/' "$1"
+}
+fixture_station_name="Linie 3 S$(printf '\xc3\xbc')d $(printf '\xe5\xbc\xa0\xe4\xbc\x9f')"
+windows_figures="Z$(printf '\xc3\xa4')hler $(printf '\xe5\xbc\xa0\xe4\xbc\x9f') windows.prom"
+linux_figures="Z$(printf '\xc3\xa4')hler $(printf '\xe5\xbc\xa0\xe4\xbc\x9f') linux.prom"
 station_fixture_check() {
     # A port linked to nothing, whatever the prefix holds; a log of this run's alone.
-    rm -f "$WINEPREFIX/dosdevices/com9" "$work"/station.*
+    rm -f "$WINEPREFIX/dosdevices/com9" "$work"/station.* "$work"/linux-station.* \
+        "$work/$windows_figures" "$work/$linux_figures"
     # The station: a fixture of the controller and a missing port, each transfer a process
-    # of its own; the missing one fails alone, and the log holds both.
+    # of its own; the missing one fails alone, and the log holds both. The Linux station
+    # runs the same fixture beside it, on a controller of its own and a missing port, and
+    # keeps its figures as the Windows one does.
     start_controller
+    start_second_controller
+    (cd "$work" && timeout 180 "$linux_dir/qvx-flash" station \
+        --port "$(sed -n 's/^ready //p' "$work/replies6")" --port ttyQVX99 \
+        --log linux-station.jsonl --metrics "$linux_figures" \
+        --station-name "$fixture_station_name" large.hex </dev/null >linux-station.out \
+        2>linux-station.err
+        echo $? >linux-station.status) 4>&- 5>&- &
+    local linux_pid=$!
     (cd "$work" && timeout 180 wine "$win_dir/qvx-flash.exe" station --port COM5 --port COM9 \
-        --log station.jsonl large.hex </dev/null >station.out 2>station.err
+        --log station.jsonl --metrics "$windows_figures" --station-name "$fixture_station_name" \
+        large.hex </dev/null >station.out 2>station.err
         echo $? >station.status)
     stop_controller
+    wait "$linux_pid"
+    stop_second_controller
     check "station: one complete with exact bytes, a missing port failed alone, both logged with the file's SHA-256" eval '
         [[ $(cat "$work/station.status") == 1 ]] &&
         grep -q "^1 complete, 1 failed" "$work/station.out" &&
@@ -208,6 +235,21 @@ station_fixture_check() {
         grep -q "\"port\": \"COM9\".*\"result\": \"failed\", \"message\": \"Could not open port\\\\nError: 2" \
             "$work/station.jsonl"'
     tell_on_failure "$work/station.status" "$work/station.out" "$work/station.err" "$work/station.jsonl"
+    check "station --metrics: the Windows station's figures are the Linux station's for the same fixture, apart from times" eval '
+        [[ $(cat "$work/linux-station.status") == 1 ]] &&
+        grep -q "^1 complete, 1 failed" "$work/linux-station.out" &&
+        cmp "$work/large.expected" "$work/received6" &&
+        grep -q "^qvx_station_running{station=\"$fixture_station_name\"} 0\$" "$work/$windows_figures" &&
+        grep -q "^qvx_station_transfers_total{station=\"$fixture_station_name\",result=\"complete\"} 1\$" \
+            "$work/$windows_figures" &&
+        grep -q "^qvx_station_records_sent_total{station=\"$fixture_station_name\"} $(grep -o \
+            "\"records_sent\": [0-9]*" "$work/station.jsonl" | awk "{ n += \$2 } END { print n }")\$" \
+            "$work/$windows_figures" &&
+        diff <(figures_apart_from_times "$work/$linux_figures") \
+            <(figures_apart_from_times "$work/$windows_figures") >"$work/station.figures-diff" &&
+        [[ $(ls -A "$work" | grep -c "[.]partial\$") == 0 ]]'
+    tell_on_failure "$work/station.figures-diff" "$work/$windows_figures" "$work/linux-station.status" \
+        "$work/linux-station.err"
 }
 station_watch_check() {
     rm -f "$work"/watch.*

@@ -32,12 +32,14 @@ bool MetricsFile::Open(const std::wstring& metricsPath, std::string& problem) {
     return true;
 }
 
-bool MetricsFile::Update(const std::string& text, bool progressOnly, Clock::time_point now,
+bool MetricsFile::Update(const std::string& text, Change change, Clock::time_point now,
                          std::string& problem) {
     wrote = false;
-    const bool waits =
-        everWritten && (text == written ? now - writtenAt < Heartbeat
-                                        : progressOnly && now - writtenAt < ProgressInterval);
+    const Clock::duration since = now - writtenAt;
+    const bool waits = everWritten && (text == written              ? since < Heartbeat
+                                       : change == Change::Progress ? since < ProgressInterval
+                                       : change == Change::Counts   ? since < ChangeInterval
+                                                                    : false);
     if (path.empty() || waits) {
         return true;
     }

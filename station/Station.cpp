@@ -166,8 +166,13 @@ void Station::WriteFigures(bool running) {
     metricsProblem.clear();
     StationFigures butProgress = figures;
     butProgress.recordsSent = figuresWritten.recordsSent;
-    if (!metrics.Update(MetricsText(figures), butProgress == figuresWritten,
-                        std::chrono::steady_clock::now(), problem)) {
+    // A dashboard sees a station's last end, or its stop, at once; what changes while
+    // transfers run is gathered into fewer writes.
+    const MetricsFile::Change change =
+        !running || figures.programming == 0 ? MetricsFile::Change::Settled
+        : butProgress == figuresWritten      ? MetricsFile::Change::Progress
+                                             : MetricsFile::Change::Counts;
+    if (!metrics.Update(MetricsText(figures), change, std::chrono::steady_clock::now(), problem)) {
         metricsProblem = WidenAnsi(problem);
     } else if (metrics.Wrote()) {
         figuresWritten = figures;

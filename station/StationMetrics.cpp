@@ -35,13 +35,21 @@ void Family(std::string& out, const char* name, const char* type, const char* he
     out += '\n';
 }
 
-void Sample(std::string& out, const std::string& name, const std::string& labels,
-            const std::string& value) {
+// Every sample names its station first: several stations on one machine keep their files
+// in the one folder its collector reads, and a series that two files held alike would be
+// dropped from the second.
+void Sample(std::string& out, const std::string& name, const std::string& station,
+            const std::string& labels, const std::string& value) {
     out += name;
+    out += '{';
+    out += station;
     if (!labels.empty()) {
-        out += '{' + labels + '}';
+        out += ',';
+        out += labels;
     }
-    out += ' ' + value + '\n';
+    out += "} ";
+    out += value;
+    out += '\n';
 }
 
 constexpr std::array<const char*, 3> ResultNames = {"complete", "failed", "stopped"};
@@ -95,44 +103,45 @@ std::string LabelValue(const std::wstring& text) {
 
 std::string MetricsText(const StationFigures& f) {
     std::string out;
+    const std::string station = "station=\"" + LabelValue(f.station) + "\"";
     Family(out, "qvx_station_info", "gauge",
            "The station: its name, the program's version and the firmware it sends.");
-    Sample(out, "qvx_station_info",
-           "station=\"" + LabelValue(f.station) + "\",version=\"" +
-               LabelValue(WidenAnsi(f.version)) + "\",firmware_file=\"" +
+    Sample(out, "qvx_station_info", station,
+           "version=\"" + LabelValue(WidenAnsi(f.version)) + "\",firmware_file=\"" +
                LabelValue(f.firmwareFile) + "\",firmware_sha256=\"" +
                LabelValue(WidenAnsi(f.sha256.substr(0, 12))) + "\"",
            "1");
 
     Family(out, "qvx_station_running", "gauge",
            "1 while the station runs; 0 once it has stopped, its last figures kept.");
-    Sample(out, "qvx_station_running", "", f.running ? "1" : "0");
+    Sample(out, "qvx_station_running", station, "", f.running ? "1" : "0");
 
     Family(out, "qvx_station_transfers_total", "counter", "Transfers ended, by result.");
     const std::array<std::uint64_t, 3> ended = {f.complete, f.failed, f.stopped};
     for (std::size_t r = 0; r < ResultNames.size(); ++r) {
-        Sample(out, "qvx_station_transfers_total", std::string("result=\"") + ResultNames[r] + "\"",
-               Number(ended[r]));
+        Sample(out, "qvx_station_transfers_total", station,
+               std::string("result=\"") + ResultNames[r] + "\"", Number(ended[r]));
     }
 
     Family(out, "qvx_station_units_programming", "gauge", "Units being programmed now.");
-    Sample(out, "qvx_station_units_programming", "", Number(std::uint64_t{f.programming}));
+    Sample(out, "qvx_station_units_programming", station, "", Number(std::uint64_t{f.programming}));
     Family(out, "qvx_station_units_waiting", "gauge",
            "Units plugged in that wait for their last transfer to end before they are "
            "programmed.");
-    Sample(out, "qvx_station_units_waiting", "", Number(std::uint64_t{f.waiting}));
+    Sample(out, "qvx_station_units_waiting", station, "", Number(std::uint64_t{f.waiting}));
     Family(out, "qvx_station_units_to_set_aside", "gauge",
            "Units whose last three transfers or more failed one after another.");
-    Sample(out, "qvx_station_units_to_set_aside", "", Number(std::uint64_t{f.unitsToSetAside}));
+    Sample(out, "qvx_station_units_to_set_aside", station, "",
+           Number(std::uint64_t{f.unitsToSetAside}));
 
     Family(out, "qvx_station_records_sent_total", "counter",
            "Records sent to the units, by every transfer.");
-    Sample(out, "qvx_station_records_sent_total", "", Number(f.recordsSent));
+    Sample(out, "qvx_station_records_sent_total", station, "", Number(f.recordsSent));
 
     Family(out, "qvx_station_log_writable", "gauge",
            "1 while every record of the log was written; 0 once one could not be (no new "
            "transfer starts).");
-    Sample(out, "qvx_station_log_writable", "", f.logWritable ? "1" : "0");
+    Sample(out, "qvx_station_log_writable", station, "", f.logWritable ? "1" : "0");
 
     Family(out, "qvx_station_transfer_duration_seconds", "histogram",
            "How long transfers took, from start to end, by result.");
@@ -140,22 +149,23 @@ std::string MetricsText(const StationFigures& f) {
         const DurationHistogram& h = f.durations[r];
         const std::string result = std::string("result=\"") + ResultNames[r] + "\"";
         for (std::size_t b = 0; b < DurationHistogram::Bounds.size(); ++b) {
-            Sample(out, "qvx_station_transfer_duration_seconds_bucket",
+            Sample(out, "qvx_station_transfer_duration_seconds_bucket", station,
                    result + ",le=\"" + Number(std::uint64_t{DurationHistogram::Bounds[b]}) + "\"",
                    Number(h.atOrUnder[b]));
         }
-        Sample(out, "qvx_station_transfer_duration_seconds_bucket", result + ",le=\"+Inf\"",
-               Number(h.count));
-        Sample(out, "qvx_station_transfer_duration_seconds_sum", result,
+        Sample(out, "qvx_station_transfer_duration_seconds_bucket", station,
+               result + ",le=\"+Inf\"", Number(h.count));
+        Sample(out, "qvx_station_transfer_duration_seconds_sum", station, result,
                Seconds(static_cast<std::int64_t>(h.sumMilliseconds)));
-        Sample(out, "qvx_station_transfer_duration_seconds_count", result, Number(h.count));
+        Sample(out, "qvx_station_transfer_duration_seconds_count", station, result,
+               Number(h.count));
     }
 
     Family(out, "qvx_station_last_transfer_end_timestamp_seconds", "gauge",
            "When the last transfer ended, in seconds since 1970 (UTC).");
     if (f.lastEnded) {
         using namespace std::chrono;
-        Sample(out, "qvx_station_last_transfer_end_timestamp_seconds", "",
+        Sample(out, "qvx_station_last_transfer_end_timestamp_seconds", station, "",
                Seconds(duration_cast<milliseconds>(f.lastEnded->time_since_epoch()).count()));
     }
     return out;

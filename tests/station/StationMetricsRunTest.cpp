@@ -80,14 +80,30 @@ private:
     pid_t pid;
 };
 
-// The samples of an exposition text, by series (name and labels as written).
-std::map<std::string, std::string> Samples(const std::string& text) {
+// The samples of an exposition text, by series: the name and the labels as written, less
+// the station's label, which every sample must name first (`station` as the text escapes
+// it); a sample that does not is a failure, and left out.
+std::map<std::string, std::string> Samples(const std::string& text, const std::string& station) {
     std::map<std::string, std::string> samples;
+    const std::string label = "{station=\"" + station + "\"";
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         if (line.empty() || line[0] == '#') {
             continue;
+        }
+        const std::size_t at = line.find(label);
+        if (at == std::string::npos || at != line.find('{') ||
+            (line[at + label.size()] != ',' && line[at + label.size()] != '}')) {
+            ADD_FAILURE() << "a sample without its station first: " << line;
+            continue;
+        }
+        const std::size_t after = at + label.size();
+        line.erase(at, label.size() + (line[after] == ',' ? 1 : 0));
+        if (line[at] == '}') {
+            line.erase(at, 1); // it had no other label
+        } else {
+            line.insert(at, "{");
         }
         const std::size_t space = line.rfind(' ');
         samples[line.substr(0, space)] = line.substr(space + 1);
@@ -129,13 +145,14 @@ TEST(StationMetricsRun, TheTerminalStationKeepsItsFiguresAndItsOperatorsWords) {
     const fs::path metrics = folder / "qvx.prom";
     const fs::path log = dir.path() / "station.jsonl";
     const std::string name = "Linie \"3\" \\ \xe5\xbc\xa0\xe4\xbc\x9f\nB";
+    const std::string label = "Linie \\\"3\\\" \\\\ \xe5\xbc\xa0\xe4\xbc\x9f\\nB";
     Flash station({"station", "--port", PortOf(good), "--port", PortOf(held), "--port",
                    PortOf(hangsUp), "--metrics", metrics.string(), "--station-name", name, "--log",
                    log.string(), file.string()},
                   dir.path());
     // While it runs: its units programming, itself running.
     ASSERT_TRUE(WaitUntil([&] {
-        const auto samples = Samples(ReadBytes(metrics));
+        const auto samples = Samples(ReadBytes(metrics), label);
         return samples.count("qvx_station_running") && samples.at("qvx_station_running") == "1" &&
                samples.at("qvx_station_units_programming") != "0";
     }));
@@ -144,7 +161,7 @@ TEST(StationMetricsRun, TheTerminalStationKeepsItsFiguresAndItsOperatorsWords) {
     const std::string text = ReadBytes(metrics);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
-    auto samples = Samples(text);
+    auto samples = Samples(text, label);
     EXPECT_EQ(samples["qvx_station_running"], "0");
     EXPECT_EQ(samples["qvx_station_units_programming"], "0");
     EXPECT_EQ(samples["qvx_station_transfers_total{result=\"complete\"}"], "1");
@@ -161,8 +178,7 @@ TEST(StationMetricsRun, TheTerminalStationKeepsItsFiguresAndItsOperatorsWords) {
     EXPECT_GE(std::stod(samples["qvx_station_transfer_duration_seconds_sum{result=\"failed\"}"]),
               4.0);
     EXPECT_EQ(
-        samples["qvx_station_info{station=\"Linie \\\"3\\\" \\\\ \xe5\xbc\xa0\xe4\xbc\x9f\\nB\","
-                "version=\"" VELKAR_TEST_VERSION "\",firmware_file=\"MAIN.hex\","
+        samples["qvx_station_info{version=\"" VELKAR_TEST_VERSION "\",firmware_file=\"MAIN.hex\","
                 "firmware_sha256=\"" +
                 Field(ReadBytes(log), "sha256").substr(0, 12) + "\"}"],
         "1");
@@ -225,13 +241,13 @@ TEST(StationMetricsRun, AStationThatStopsMarksItsFiguresStoppedAndKeepsThem) {
         std::string problem;
         ASSERT_TRUE(station.Start(problem)) << problem;
         // Written at the start, before any step.
-        EXPECT_EQ(Samples(ReadBytes(metrics))["qvx_station_units_programming"], "2");
+        EXPECT_EQ(Samples(ReadBytes(metrics), "bench 7")["qvx_station_units_programming"], "2");
         ASSERT_TRUE(a.WaitForBytes(100, 10s));
         ASSERT_TRUE(b.WaitForBytes(100, 10s));
         // The records sent move while the transfers run.
         ASSERT_TRUE(WaitUntil([&] {
             station.Step();
-            return Samples(ReadBytes(metrics))["qvx_station_records_sent_total"] != "0";
+            return Samples(ReadBytes(metrics), "bench 7")["qvx_station_records_sent_total"] != "0";
         }));
         station.RequestStop();
         ASSERT_TRUE(WaitUntil(
@@ -241,7 +257,7 @@ TEST(StationMetricsRun, AStationThatStopsMarksItsFiguresStoppedAndKeepsThem) {
             },
             30s));
         // Finished, not yet gone: still running, nothing programming.
-        auto samples = Samples(ReadBytes(metrics));
+        auto samples = Samples(ReadBytes(metrics), "bench 7");
         EXPECT_EQ(samples["qvx_station_running"], "1");
         EXPECT_EQ(samples["qvx_station_units_programming"], "0");
         EXPECT_EQ(samples["qvx_station_transfers_total{result=\"stopped\"}"], "2");
@@ -250,7 +266,7 @@ TEST(StationMetricsRun, AStationThatStopsMarksItsFiguresStoppedAndKeepsThem) {
         }
     }
     const std::string text = ReadBytes(metrics);
-    auto samples = Samples(text);
+    auto samples = Samples(text, "bench 7");
     EXPECT_EQ(samples["qvx_station_running"], "0");
     EXPECT_EQ(samples["qvx_station_transfers_total{result=\"stopped\"}"], "2");
     EXPECT_EQ(samples["qvx_station_transfer_duration_seconds_count{result=\"stopped\"}"], "2");

@@ -58,77 +58,77 @@ TEST(StationMetrics, TheFileTextForAKnownSequenceOfTransfers) {
 qvx_station_info{station="Linie 3",version="2.1",firmware_file="MAIN.HEX",firmware_sha256="0123456789ab"} 1
 # HELP qvx_station_running 1 while the station runs; 0 once it has stopped, its last figures kept.
 # TYPE qvx_station_running gauge
-qvx_station_running 1
+qvx_station_running{station="Linie 3"} 1
 # HELP qvx_station_transfers_total Transfers ended, by result.
 # TYPE qvx_station_transfers_total counter
-qvx_station_transfers_total{result="complete"} 1
-qvx_station_transfers_total{result="failed"} 1
-qvx_station_transfers_total{result="stopped"} 1
+qvx_station_transfers_total{station="Linie 3",result="complete"} 1
+qvx_station_transfers_total{station="Linie 3",result="failed"} 1
+qvx_station_transfers_total{station="Linie 3",result="stopped"} 1
 # HELP qvx_station_units_programming Units being programmed now.
 # TYPE qvx_station_units_programming gauge
-qvx_station_units_programming 2
+qvx_station_units_programming{station="Linie 3"} 2
 # HELP qvx_station_units_waiting Units plugged in that wait for their last transfer to end before they are programmed.
 # TYPE qvx_station_units_waiting gauge
-qvx_station_units_waiting 1
+qvx_station_units_waiting{station="Linie 3"} 1
 # HELP qvx_station_units_to_set_aside Units whose last three transfers or more failed one after another.
 # TYPE qvx_station_units_to_set_aside gauge
-qvx_station_units_to_set_aside 1
+qvx_station_units_to_set_aside{station="Linie 3"} 1
 # HELP qvx_station_records_sent_total Records sent to the units, by every transfer.
 # TYPE qvx_station_records_sent_total counter
-qvx_station_records_sent_total 1234
+qvx_station_records_sent_total{station="Linie 3"} 1234
 # HELP qvx_station_log_writable 1 while every record of the log was written; 0 once one could not be (no new transfer starts).
 # TYPE qvx_station_log_writable gauge
-qvx_station_log_writable 1
+qvx_station_log_writable{station="Linie 3"} 1
 # HELP qvx_station_transfer_duration_seconds How long transfers took, from start to end, by result.
 # TYPE qvx_station_transfer_duration_seconds histogram
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="1"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="2"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="5"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="10"} 0
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="20"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="30"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="60"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="120"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="180"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="300"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="450"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="600"} 1
-qvx_station_transfer_duration_seconds_bucket{result="complete",le="+Inf"} 1
-qvx_station_transfer_duration_seconds_sum{result="complete"} 12.345
-qvx_station_transfer_duration_seconds_count{result="complete"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="1"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="2"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="5"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="10"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="20"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="30"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="60"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="120"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="180"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="300"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="450"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="600"} 1
-qvx_station_transfer_duration_seconds_bucket{result="failed",le="+Inf"} 1
-qvx_station_transfer_duration_seconds_sum{result="failed"} 0.800
-qvx_station_transfer_duration_seconds_count{result="failed"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="1"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="2"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="5"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="10"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="20"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="30"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="60"} 0
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="120"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="180"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="300"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="450"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="600"} 1
-qvx_station_transfer_duration_seconds_bucket{result="stopped",le="+Inf"} 1
-qvx_station_transfer_duration_seconds_sum{result="stopped"} 65.000
-qvx_station_transfer_duration_seconds_count{result="stopped"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="1"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="2"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="5"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="10"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="20"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="30"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="60"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="120"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="180"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="300"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="450"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="600"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="complete",le="+Inf"} 1
+qvx_station_transfer_duration_seconds_sum{station="Linie 3",result="complete"} 12.345
+qvx_station_transfer_duration_seconds_count{station="Linie 3",result="complete"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="1"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="2"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="5"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="10"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="20"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="30"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="60"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="120"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="180"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="300"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="450"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="600"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="failed",le="+Inf"} 1
+qvx_station_transfer_duration_seconds_sum{station="Linie 3",result="failed"} 0.800
+qvx_station_transfer_duration_seconds_count{station="Linie 3",result="failed"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="1"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="2"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="5"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="10"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="20"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="30"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="60"} 0
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="120"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="180"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="300"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="450"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="600"} 1
+qvx_station_transfer_duration_seconds_bucket{station="Linie 3",result="stopped",le="+Inf"} 1
+qvx_station_transfer_duration_seconds_sum{station="Linie 3",result="stopped"} 65.000
+qvx_station_transfer_duration_seconds_count{station="Linie 3",result="stopped"} 1
 # HELP qvx_station_last_transfer_end_timestamp_seconds When the last transfer ended, in seconds since 1970 (UTC).
 # TYPE qvx_station_last_transfer_end_timestamp_seconds gauge
-qvx_station_last_transfer_end_timestamp_seconds 1797588005.000
+qvx_station_last_transfer_end_timestamp_seconds{station="Linie 3"} 1797588005.000
 )";
     EXPECT_EQ(MetricsText(f), expected);
 
@@ -136,8 +136,9 @@ qvx_station_last_transfer_end_timestamp_seconds 1797588005.000
     f.running = false;
     f.logWritable = false;
     const std::string stopped = MetricsText(f);
-    EXPECT_NE(stopped.find("\nqvx_station_running 0\n"), std::string::npos);
-    EXPECT_NE(stopped.find("\nqvx_station_log_writable 0\n"), std::string::npos);
+    EXPECT_NE(stopped.find("\nqvx_station_running{station=\"Linie 3\"} 0\n"), std::string::npos);
+    EXPECT_NE(stopped.find("\nqvx_station_log_writable{station=\"Linie 3\"} 0\n"),
+              std::string::npos);
 }
 
 TEST(StationMetrics, BeforeAnyTransferHasEndedTheLastEndHasNoSampleAndTheTextEndsWithALineFeed) {
@@ -304,7 +305,7 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     const std::string a(200000, 'a');
     const std::string b = std::string(150000, 'b') + "\n";
     auto now = MetricsFile::Clock::now();
-    ASSERT_TRUE(file.Update(a, false, now, problem)) << problem;
+    ASSERT_TRUE(file.Update(a, MetricsFile::Change::Settled, now, problem)) << problem;
 
     std::atomic<bool> writing = true;
     std::atomic<int> reads = 0;
@@ -318,7 +319,8 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     });
     for (int i = 0; i < 400 || reads.load() < 100; ++i) {
         now += 1ms;
-        ASSERT_TRUE(file.Update(i % 2 == 0 ? b : a, false, now, problem)) << problem;
+        ASSERT_TRUE(file.Update(i % 2 == 0 ? b : a, MetricsFile::Change::Settled, now, problem))
+            << problem;
     }
     writing = false;
     reader.join();
@@ -328,37 +330,44 @@ TEST(MetricsFile, AReaderInALoopNeverSeesAPartialFile) {
     EXPECT_EQ(Entries(target.parent_path()), std::vector<std::string>{"qvx.prom"});
 }
 
-TEST(MetricsFile, TheSameFiguresAreWrittenAgainAtTheHeartbeatAndProgressAloneOnceASecond) {
+TEST(MetricsFile, EachChangeIsWrittenAsSoonAsItsKindAllowsAndTheSameFiguresAtTheHeartbeat) {
     TempDir dir;
     const fs::path target = dir.path() / "qvx.prom";
     MetricsFile file;
     std::string problem;
     ASSERT_TRUE(file.Open(WidenAnsi(target.string()), problem));
     const auto start = MetricsFile::Clock::now();
+    using Change = MetricsFile::Change;
+    using std::chrono::milliseconds;
+    const milliseconds heartbeat = MetricsFile::Heartbeat;
+    const milliseconds progress = MetricsFile::ProgressInterval;
+    const milliseconds change = MetricsFile::ChangeInterval;
     struct Step {
         std::string text;
-        bool progressOnly;
-        std::chrono::milliseconds at;
+        Change kind;
+        milliseconds at;
         bool writes;
     };
-    const auto heartbeat =
-        std::chrono::duration_cast<std::chrono::milliseconds>(MetricsFile::Heartbeat);
     for (const Step& step : {
-             Step{"one\n", false, 0ms, true},
+             // The first figures: at once, whatever they are.
+             Step{"one\n", Change::Counts, 0ms, true},
              // The same figures: not written again until the heartbeat.
-             Step{"one\n", false, heartbeat - 1ms, false},
-             Step{"one\n", false, heartbeat, true},
-             // Other counts: written at once.
-             Step{"two\n", false, heartbeat, true},
-             // Progress alone: a second after the last write, not before.
-             Step{"two 5\n", true, heartbeat + 999ms, false},
-             Step{"two 6\n", true, heartbeat + 1000ms, true},
-             Step{"two 7\n", true, heartbeat + 1500ms, false},
-             Step{"three 7\n", false, heartbeat + 1500ms, true},
+             Step{"one\n", Change::Settled, heartbeat - 1ms, false},
+             Step{"one\n", Change::Counts, heartbeat, true},
+             // Settled (the last end, the stop): at once.
+             Step{"two\n", Change::Settled, heartbeat, true},
+             // Other counts while transfers run: a change interval after the last write.
+             Step{"three\n", Change::Counts, heartbeat + change - 1ms, false},
+             Step{"three\n", Change::Counts, heartbeat + change, true},
+             // Progress alone: a progress interval after the last write, not before.
+             Step{"three 5\n", Change::Progress, heartbeat + change + progress - 1ms, false},
+             Step{"three 6\n", Change::Progress, heartbeat + change + progress, true},
+             Step{"three 7\n", Change::Progress, heartbeat + change + progress + change, false},
+             Step{"four 7\n", Change::Settled, heartbeat + change + progress + 1ms, true},
          }) {
         SCOPED_TRACE(step.text + " at " + std::to_string(step.at.count()));
         fs::remove(target); // so that a write shows
-        ASSERT_TRUE(file.Update(step.text, step.progressOnly, start + step.at, problem));
+        ASSERT_TRUE(file.Update(step.text, step.kind, start + step.at, problem));
         EXPECT_EQ(file.Wrote(), step.writes);
         EXPECT_EQ(fs::exists(target), step.writes);
         if (step.writes) {
@@ -383,10 +392,10 @@ TEST(MetricsFile, AFileThatCannotBeWrittenIsRefusedAtOnceAndALaterFailureIsToldA
     const auto now = MetricsFile::Clock::now();
     fs::remove_all(folder);
     problem.clear();
-    EXPECT_FALSE(file.Update("one\n", false, now, problem));
+    EXPECT_FALSE(file.Update("one\n", MetricsFile::Change::Counts, now, problem));
     EXPECT_NE(problem.find("qvx.prom"), std::string::npos) << problem;
     fs::create_directories(folder);
     problem.clear();
-    EXPECT_TRUE(file.Update("one\n", false, now, problem)) << problem;
+    EXPECT_TRUE(file.Update("one\n", MetricsFile::Change::Counts, now, problem)) << problem;
     EXPECT_EQ(ReadBytes(folder / "qvx.prom"), "one\n");
 }
