@@ -251,11 +251,13 @@ station_reboot_check() {
     rm -f "$work"/reboot.*
     # A controller reboots after "Programming Complete": back on its USB port within the
     # reboot window, it is shown as done and starts no transfer, even with --again; plugged
-    # in again after that, --again programs it again.
+    # in again after that, --again programs it again. The window is one that no busy
+    # machine outruns between the end and the return (some Wine processes and a pause):
+    # the station ends with its count, not with the window.
     usb_port=(--location "Port_#0001.Hub_#0001")
     start_controller
     (cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --again --count 2 \
-        --reboot-window 10 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
+        --reboot-window 60 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
         echo $? >reboot.status) 4>&- &
     reboot_pid=$!
     await_in "$work/reboot.out" '^Records:'
