@@ -625,22 +625,37 @@ mkdir -p "$pictures"
 sample='C:\users\field\velkar\samples\demo.hex'
 mkdir -p "$(dirname "$(unix_name "$sample")")"
 cp "$work/large.hex" "$(unix_name "$sample")"
+# What X shows of a Wine window lags behind its painting by however long X takes: a view
+# is pictured once X shows it drawn (more than 8 colours) and the same as a moment before.
+view_pictured() { # PICTURE: of the window-views window, into PICTURE
+    local window
+    window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
+        awk 'NR == 1 {print $1}')
+    local next=${1%.png}.next.png
+    [[ -n $window ]] && import -window "$window" "$next" 2>/dev/null || return 1
+    if [[ -f $1 ]] && (($(identify -format %k "$next") > 8)) &&
+        compare -metric AE "$1" "$next" null: 2>/dev/null; then
+        rm -f "$next"
+        return 0
+    fi
+    mv "$next" "$1"
+    return 1
+}
 window_views() { # FOLDER: pictures of the views into FOLDER, the report into $work/views
     mkdir -p "$1"
+    rm -f "$1"/main-window-*.png "$work"/views.release.*
     start_controller 115200
     # Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
-    # is a pipe here. A picture is taken as each view's report appears.
-    (cd "$work" && run "$win_dir/window-views.exe" "$sample" 2500 >views.raw 2>/dev/null 4>&-) &
-    local views_pid=$! taken=0 reported view window
+    # is a pipe here. Each view is held still from its report until its picture is taken.
+    (cd "$work" && run "$win_dir/window-views.exe" "$sample" views.release >views.raw 2>/dev/null 4>&-) &
+    local views_pid=$! taken=0 view
     while kill -0 "$views_pid" 2>/dev/null; do
-        reported=$(grep -c '^view' "$work/views.raw")
-        if ((reported > taken)); then
-            taken=$reported
+        if (($(grep -c '^view' "$work/views.raw") > taken)); then
+            taken=$((taken + 1))
             view=$(grep '^view' "$work/views.raw" | sed -n "${taken}p" | awk '{print $2}')
-            sleep 0.5
-            window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
-                awk 'NR == 1 {print $1}')
-            import -window "${window:-root}" "$1/main-window-$view.png"
+            await view_pictured "$1/main-window-$view.png" ||
+                echo "    the window's $view view was not pictured whole within a minute"
+            touch "$work/views.release.$taken"
         fi
         sleep 0.1
     done
