@@ -753,10 +753,13 @@ check "installer: the uninstall entry has the program's version" eval '[[ $(run 
 # A new command prompt finds qvx-flash by name.
 check "installer: qvx-flash is on the PATH" eval '[[ $(run cmd /c "qvx-flash --version" 2>/dev/null | tr -d "\r") == "qvx-flash (Velkar Bootloader) 2.1" ]]'
 run "C:\\Program Files\\Velkar Bootloader\\uninstall.exe" /S >/dev/null 2>&1
-# The uninstaller runs from a copy of itself and returns at once.
-for _ in $(seq 60); do [[ -e $installed || -e $menu ]] || break; sleep 0.5; done
-check "uninstaller: removes the programs, both windows' Start-menu entries and the registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
-    ! run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelkarBootloader" >/dev/null 2>&1'
+# The uninstaller runs from a copy of itself and returns at once: what it removes is
+# waited for, its registry entry (which goes last) included, up to a minute and a half.
+uninstalled() {
+    [[ ! -e $installed && ! -e $menu ]] && ! run reg query "$uninstall_key" >/dev/null 2>&1
+}
+for _ in $(seq 60); do uninstalled && break; sleep 0.5; done
+check "uninstaller: removes the programs, both windows' Start-menu entries and the registry entry" uninstalled
 path_restored() {
     local path
     path=$(run reg query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /v PATH 2>/dev/null | tr -d '\r')
