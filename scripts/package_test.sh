@@ -114,24 +114,34 @@ station=$(command -v qvx-station) ||
     { echo "package test: no qvx-flash beside $station" >&2; exit 1; }
 
 # The installed demos run offscreen until stopped; each is given three seconds. The
-# loader's works on a copy of its installed samples; the station's is given a copy, as
-# it writes the block copy beside the file.
+# loader's works on a copy of its installed samples, and is stopped only once it has made
+# it (a busy machine may take longer than three seconds to start it: up to two minutes is
+# waited for); it must still be running then. The station's is given a copy, as it writes
+# the block copy beside the file.
 status=0
 ended_early() { # NAME STATUS LOG
     [[ $2 -eq 124 ]] && return 1
     echo "package test: the installed $1 ended early (status $2):" >&2
     cat "$3" >&2
 }
-TMPDIR=$demo_tmp QT_QPA_PLATFORM=offscreen timeout 3 qvx-bootloader-demo >"$demo_tmp/demo.log" 2>&1 &
+demo_samples="$demo_tmp/qvx-bootloader-demo-*/samples/demo.hex"
+TMPDIR=$demo_tmp QT_QPA_PLATFORM=offscreen timeout 120 qvx-bootloader-demo >"$demo_tmp/demo.log" 2>&1 &
 demo=$!
-for _ in $(seq 50); do
-    compgen -G "$demo_tmp/qvx-bootloader-demo-*/samples/demo.hex" >/dev/null && break
-    sleep 0.05
+demo_given_until=$((${EPOCHREALTIME/[.,]/} + 3000000)) # in microseconds
+for _ in $(seq 1200); do
+    compgen -G "$demo_samples" >/dev/null && ((${EPOCHREALTIME/[.,]/} >= demo_given_until)) && break
+    kill -0 "$demo" 2>/dev/null || break
+    sleep 0.1
 done
-compgen -G "$demo_tmp/qvx-bootloader-demo-*/samples/demo.hex" >/dev/null ||
+compgen -G "$demo_samples" >/dev/null ||
     { echo "package test: the installed demo did not find its samples" >&2; status=1; }
-demo_status=0
-wait "$demo" || demo_status=$?
+demo_status=124 # still running: stopped here, as the time-out would have stopped it
+if kill -0 "$demo" 2>/dev/null; then
+    kill "$demo"
+    wait "$demo" || true
+else
+    wait "$demo" || demo_status=$?
+fi
 ended_early qvx-bootloader-demo "$demo_status" "$demo_tmp/demo.log" && status=1
 mkdir "$demo_tmp/station"
 cp /usr/share/qvx-bootloader/samples/demo.hex "$demo_tmp/station/"

@@ -293,11 +293,13 @@ station_reboot_check() {
     rm -f "$work"/reboot.*
     # A controller reboots after "Programming Complete": back on its USB port within the
     # reboot window, it is shown as done and starts no transfer, even with --again; plugged
-    # in again after that, --again programs it again.
+    # in again after that, --again programs it again. The window is one that no busy
+    # machine outruns between the end and the return (some Wine processes and a pause):
+    # the station ends with its count, not with the window.
     usb_port=(--location "Port_#0001.Hub_#0001")
     start_controller
     (cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --again --count 2 \
-        --reboot-window 10 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
+        --reboot-window 60 --log reboot.jsonl large.hex </dev/null >reboot.out 2>reboot.err 4>&-
         echo $? >reboot.status) 4>&- &
     reboot_pid=$!
     await_in "$work/reboot.out" '^Records:'
@@ -665,22 +667,37 @@ mkdir -p "$pictures"
 sample='C:\users\field\velkar\samples\demo.hex'
 mkdir -p "$(dirname "$(unix_name "$sample")")"
 cp "$work/large.hex" "$(unix_name "$sample")"
+# What X shows of a Wine window lags behind its painting by however long X takes: a view
+# is pictured once X shows it drawn (more than 8 colours) and the same as a moment before.
+view_pictured() { # PICTURE: of the window-views window, into PICTURE
+    local window
+    window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
+        awk 'NR == 1 {print $1}')
+    local next=${1%.png}.next.png
+    [[ -n $window ]] && import -window "$window" "$next" 2>/dev/null || return 1
+    if [[ -f $1 ]] && (($(identify -format %k "$next") > 8)) &&
+        compare -metric AE "$1" "$next" null: 2>/dev/null; then
+        rm -f "$next"
+        return 0
+    fi
+    mv "$next" "$1"
+    return 1
+}
 window_views() { # FOLDER: pictures of the views into FOLDER, the report into $work/views
     mkdir -p "$1"
+    rm -f "$1"/main-window-*.png "$work"/views.release.*
     start_controller 115200
     # Its report goes to a file, not a pipe: Wine draws nothing for a program whose output
-    # is a pipe here. A picture is taken as each view's report appears.
-    (cd "$work" && run "$win_dir/window-views.exe" "$sample" 2500 >views.raw 2>/dev/null 4>&-) &
-    local views_pid=$! taken=0 reported view window
+    # is a pipe here. Each view is held still from its report until its picture is taken.
+    (cd "$work" && run "$win_dir/window-views.exe" "$sample" views.release >views.raw 2>/dev/null 4>&-) &
+    local views_pid=$! taken=0 view
     while kill -0 "$views_pid" 2>/dev/null; do
-        reported=$(grep -c '^view' "$work/views.raw")
-        if ((reported > taken)); then
-            taken=$reported
+        if (($(grep -c '^view' "$work/views.raw") > taken)); then
+            taken=$((taken + 1))
             view=$(grep '^view' "$work/views.raw" | sed -n "${taken}p" | awk '{print $2}')
-            sleep 0.5
-            window=$(xwininfo -root -tree | grep '("window-views.exe"' | grep -v '"Default IME"' |
-                awk 'NR == 1 {print $1}')
-            import -window "${window:-root}" "$1/main-window-$view.png"
+            await view_pictured "$1/main-window-$view.png" ||
+                echo "    the window's $view view was not pictured whole within a minute"
+            touch "$work/views.release.$taken"
         fi
         sleep 0.1
     done
@@ -778,10 +795,13 @@ check "installer: the uninstall entry has the program's version" eval '[[ $(run 
 # A new command prompt finds qvx-flash by name.
 check "installer: qvx-flash is on the PATH" eval '[[ $(run cmd /c "qvx-flash --version" 2>/dev/null | tr -d "\r") == "qvx-flash (Velkar Bootloader) 2.1" ]]'
 run "C:\\Program Files\\Velkar Bootloader\\uninstall.exe" /S >/dev/null 2>&1
-# The uninstaller runs from a copy of itself and returns at once.
-for _ in $(seq 60); do [[ -e $installed || -e $menu ]] || break; sleep 0.5; done
-check "uninstaller: removes the programs, both windows' Start-menu entries and the registry entry" eval '[[ ! -e "$installed" && ! -e "$menu" ]] &&
-    ! run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelkarBootloader" >/dev/null 2>&1'
+# The uninstaller runs from a copy of itself and returns at once: what it removes is
+# waited for, its registry entry (which goes last) included, up to a minute and a half.
+uninstalled() {
+    [[ ! -e $installed && ! -e $menu ]] && ! run reg query "$uninstall_key" >/dev/null 2>&1
+}
+for _ in $(seq 60); do uninstalled && break; sleep 0.5; done
+check "uninstaller: removes the programs, both windows' Start-menu entries and the registry entry" uninstalled
 path_restored() {
     local path
     path=$(run reg query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /v PATH 2>/dev/null | tr -d '\r')

@@ -243,6 +243,9 @@ TEST_F(FlashCommand, FailureRoadsExitWithOne) {
         EXPECT_NE(r.out.find(Failed), std::string::npos);
         held.Release();
     }
+    // The real stall clock again: a failed write ends the transfer at once, and a busy
+    // machine's pause between two records is never taken for a stall.
+    SetStallClockForTesting(nullptr);
 
     // A hang-up in the middle.
     {

@@ -224,14 +224,16 @@ TEST(StationMetricsRun, TheTerminalStationKeepsItsFiguresAndItsOperatorsWords) {
 
 TEST(StationMetricsRun, AStationThatStopsMarksItsFiguresStoppedAndKeepsThem) {
     TempDir dir;
-    const fs::path file = dir.Write("fw.hex", NumberedRecords(400));
+    // Far more than can go out before the stop on the slowest machine: 4,000 records take
+    // 50 s to controllers that drain 800 bytes a second.
+    const fs::path file = dir.Write("fw.hex", NumberedRecords(4000));
     SimulatedController a(At9600());
     SimulatedController b(At9600());
     StationSetup setup;
     setup.program = WidenAnsi(QVX_FLASH_BINARY);
     setup.firmwarePath = WidenAnsi(file.string());
     setup.sha256 = "ffeeddccbbaa99887766";
-    setup.totalRecords = 400;
+    setup.totalRecords = 4000;
     setup.fixture = {PortOf(a), PortOf(b)};
     const fs::path metrics = dir.path() / "qvx.prom";
     setup.metricsPath = WidenAnsi(metrics.string());

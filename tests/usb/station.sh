@@ -14,7 +14,6 @@ fi
 # station without the window knows neither that rule nor units sharing a serial number.
 reboot_window=8
 window_ms=$((reboot_window * 1000))
-sighting_ms=2000
 if "$build/qvx-flash" station --help 2>&1 | grep -q -- --reboot-window; then
     unit_rules=true
     window_option=(--reboot-window "$reboot_window")
@@ -152,8 +151,9 @@ bind_at() {
 # received; prints one problem a line, and sets complete_lines, failed_lines,
 # over_counted (records counted beyond what arrived, which an unbind may cause: see the
 # unplug checks), slowest_failure (milliseconds from an unbind to the end of its failed
-# transfer), and per bind "GADGET.BIND": transfers_in, complete_end and last_end (when
-# its last transfer ended, in milliseconds).
+# transfer), and per bind "GADGET.BIND": transfers_in, first_start (when its first
+# transfer began), complete_end and last_end (when its last transfer ended), in
+# milliseconds.
 check_station_log() {
     local log=$1 port unit usb_port file sha sent total result not_unique started ended
     local started_ms ended_ms n g k found_port unbinding unbound seen="" arrived size after
@@ -162,8 +162,8 @@ check_station_log() {
     failed_lines=0
     over_counted=0
     slowest_failure=0
-    unset transfers_in complete_end last_end
-    declare -gA transfers_in=() complete_end=() last_end=()
+    unset transfers_in first_start complete_end last_end
+    declare -gA transfers_in=() first_start=() complete_end=() last_end=()
     while IFS=$'\t' read -r port unit usb_port file sha sent total result not_unique started ended \
         started_ms ended_ms; do
         local line="$result $unit on $port ($sent of $total, $started)"
@@ -184,6 +184,7 @@ check_station_log() {
         [[ " $seen " != *" $n.$k "* ]] || echo "$line: a second transfer in bind $k"
         seen+=" $n.$k"
         transfers_in[$n.$k]=$((${transfers_in[$n.$k]:-0} + 1))
+        [[ -n ${first_start[$n.$k]:-} ]] || first_start[$n.$k]=$started_ms
         last_end[$n.$k]=$ended_ms
         [[ ${port##*/} == "$found_port" ]] || echo "$line: the bind's port was $found_port"
         if [[ $usb_port != - || $unit_rules == true ]]; then
@@ -234,7 +235,8 @@ check_station_log() {
 # Any other bind is programmed at most once (see check_station_log), and exactly once
 # when it was held, unless it is a unit already programmed in a run without --again.
 # Prints one problem a line; sets restarts, border_binds (bound within the window but
-# seen only near or after its end: no rule asserted), held_binds and pulled_binds.
+# perhaps seen by the station only after its end: no rule asserted), held_binds and
+# pulled_binds.
 check_binds() {
     local again=$1 n k port bound appeared unbinding unbound kind how id count arrived
     local end previous_end class
@@ -252,13 +254,16 @@ check_binds() {
             echo "$line: $arrived records arrived, but no transfer in the log began within it"
         end=${complete_end[$n.$((k - 1))]:-}
         class=plug
-        if [[ $unit_rules == true && -n $end ]]; then
-            # The station judges a return when its poll sees the port (every 250 ms,
-            # later on a busy guest), not when the port appears: a return that appears
-            # in the last $sighting_ms ms of the window is left unjudged, as a border bind.
-            if [[ $appeared != - ]] && ((appeared < end + window_ms - sighting_ms)); then
-                class=restart
-            elif ((bound < end + window_ms + 1)); then
+        if [[ $unit_rules == true && -n $end ]] && ((bound < end + window_ms + 1)); then
+            # The station judges a return by the poll that first saw its port (every
+            # 250 ms, later on a busy guest), not by when the port appeared, and that poll
+            # came before any transfer to it began. A return programmed by a transfer that
+            # began within the window was seen within it: a restart. One whose transfer
+            # began after the window's end may have been seen only then: a border bind,
+            # like one bound within the window whose port never appeared. A return left
+            # alone is a restart.
+            class=restart
+            if [[ $appeared == - ]] || { ((count > 0)) && ((first_start[$id] >= end + window_ms)); }; then
                 class=border
             fi
         fi
@@ -266,7 +271,8 @@ check_binds() {
         restart)
             restarts=$((restarts + 1))
             ((count == 0)) || echo "$line: came back $((appeared - end)) ms after the transfer" \
-                "before it ended, within the reboot window, and was programmed"
+                "before it ended and was programmed $((first_start[$id] - end)) ms after that end," \
+                "within the reboot window"
             ;;
         border) border_binds=$((border_binds + 1)) ;;
         plug)

@@ -2,12 +2,14 @@
 // programming, finished), then with a file dialog cancelled, with a controller listed on
 // COM5, and reports each view: a line "view NAME DPI", then for each control a line
 // "control ID X Y WIDTH HEIGHT VISIBLE ENABLED TEXT", in client pixels, and a line
-// "text ID FITS" (1 when its text is drawn whole). After each report it waits WAIT_MS
-// with the window drawn, so that a picture can be taken from outside.
-// Usage: window-views SAMPLE_FILE WAIT_MS
+// "text ID FITS" (1 when its text is drawn whole). After each report it is held still,
+// with the window drawn, until the file RELEASE.N is made (N counting the reports from 1),
+// so that a picture can be taken from outside however long X takes to show it.
+// Usage: window-views SAMPLE_FILE RELEASE
 #include "../../app/CQVXBootloaderDlg.h"
 #include "../../app/Resources.h"
 #include "../../app/resource.h"
+#include "../../platform/services/stall_clock.h"
 #include "../../platform/services/text.h"
 #include "../../platform/windows/file_dialog.h"
 #include "../../platform/windows/message_box.h"
@@ -17,12 +19,23 @@
 #include "TextFit.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
 
 namespace {
 
 CQVXBootloaderDlg* dialog = nullptr;
-unsigned waitMs = 0;
+std::string releasePath;
+int reports = 0;
+// The milliseconds the views have been held for their pictures, which the stall clock
+// leaves out: the programming view is held inside the window's watch of the transfer, and
+// a long hold would otherwise be taken for a transfer that stalled.
+ULONGLONG heldMs = 0;
+
+std::time_t StallClockWithoutHolds() {
+    return static_cast<std::time_t>((GetTickCount64() - heldMs) / 1000);
+}
 
 void Report(const char* view) {
     std::printf("view %s %u\n", view, WindowDpi(dialog->m_hWnd));
@@ -40,7 +53,13 @@ void Report(const char* view) {
         std::printf("text %d %d\n", GetDlgCtrlID(control), TextFits(control) ? 1 : 0);
     }
     std::fflush(stdout);
-    SleepKeepingWindowDrawn(*dialog, waitMs);
+    // Two minutes at most: a picture not taken by then has failed the script's check.
+    const std::string release = releasePath + "." + std::to_string(++reports);
+    const ULONGLONG heldSince = GetTickCount64();
+    while (!std::filesystem::exists(release) && GetTickCount64() - heldSince < 120000) {
+        SleepKeepingWindowDrawn(*dialog, 20);
+    }
+    heldMs += GetTickCount64() - heldSince;
 }
 
 void Click(int id) {
@@ -57,12 +76,13 @@ void CALLBACK ReportProgramming(HWND, UINT, UINT_PTR timer, DWORD) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window-views SAMPLE_FILE WAIT_MS\n");
+        std::fprintf(stderr, "usage: window-views SAMPLE_FILE RELEASE\n");
         return 2;
     }
     AfxPrepareProcess();
     UseLoaderResources();
-    waitMs = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
+    releasePath = argv[2];
+    SetStallClockForTesting(StallClockWithoutHolds);
     WriteFakeDevices({{L"QVX Bootloader", L"USB Serial Device (COM5)"}});
     const std::wstring sample = WidenAnsi(argv[1]);
     SetFileDialogChooser([&](const FileDialogRequest&) { return std::optional(sample); });
