@@ -154,10 +154,26 @@ send() { # PORT FILE (in the work folder: a path from / would read as a Windows-
         </dev/null >send.out 2>send.err
         echo $? >send.status)
 }
-# Plugs fake USB devices in and out, as fake-usb-devices.exe does.
+# Wine as packaged here has no preloader to keep the low addresses a Windows process needs
+# free. Its loader sits at 0x7d000000 and the kernel starts the loader's heap anywhere in
+# the gigabyte above it, so one start in some thousands finds its heap on the place of the
+# shared user data (0x7ffe0000) and dies in virtual_alloc_first_teb ("failed to map the
+# shared user data: c0000018"). Started by wine, the program ends with exit status 1 and
+# says so only with Wine's error messages on; started by CreateProcessW, that call fails
+# with error 1359.
+wine_errors="-all,err+all"
+wine_start_failed() { # FILE...: whether one holds such a start's failure
+    grep -qs -e 'failed to map the shared user data' -e 'cannot be started: error 1359' "$@"
+}
+# Plugs fake USB devices in and out, as fake-usb-devices.exe does; false, with what it
+# (or Wine, starting it) said, when the registry was not written.
 fake_devices() {
-    run "$win_dir/fake-usb-devices.exe" "$@" >/dev/null 2>&1 ||
-        echo "    fake-usb-devices.exe $*: exit status $?"
+    WINEDEBUG=$wine_errors wine "$win_dir/fake-usb-devices.exe" "$@" </dev/null >/dev/null \
+        2>"$work/fake-devices.err" && return 0
+    local status=$?
+    echo "    fake-usb-devices.exe $*: exit status $status; what it said:"
+    tr -d '\r' <"$work/fake-devices.err" | tail -n 6 | sed 's/^/    | /'
+    return "$status"
 }
 controller_device=("QVX Bootloader" "USB Serial Device (COM5)")
 start_second_controller() { # [BAUD]: behind COM6, on its own requests and replies
@@ -335,27 +351,39 @@ station_shared_serial_check() {
     # record says that the serial number is not unique.
     start_controller
     start_second_controller
-    fake_devices --serial BLANK --location "Port_#0001.Hub_#0001" "${controller_device[@]}" \
-        --serial BLANK --location "Port_#0002.Hub_#0001" "QVX Bootloader" "USB Serial Device (COM6)"
-    (cd "$work" && timeout 300 wine "$win_dir/qvx-flash.exe" station --count 2 --log shared.jsonl \
-        large.hex </dev/null >shared.out 2>shared.err 4>&- 5>&-
-        echo $? >shared.status) 4>&- 5>&- &
-    local station_pid=$!
-    # Both units are there from the start: the station's second look at the device list
-    # starts both transfers. Each then ends, complete, failed or given up after 15 s of
-    # silence, and the station with them. A station that has not started both in two
-    # minutes, or not ended two minutes after that, hangs: it is not waited out, and what
-    # it last said is shown.
     local stage=
-    if ! await_for 120 grep -qs '^COM5 BLANK: programming' "$work/shared.err" ||
-        ! await_for 120 grep -qs '^COM6 BLANK: programming' "$work/shared.err"; then
-        stage="did not start both transfers within two minutes"
-    elif ! await_for 120 test -s "$work/shared.status"; then
-        stage="did not end within two minutes of starting both transfers"
+    # Without its units in the registry the station would wait for them for ever: it is
+    # not started, and the check says the units were never there.
+    if ! fake_devices --serial BLANK --location "Port_#0001.Hub_#0001" "${controller_device[@]}" \
+        --serial BLANK --location "Port_#0002.Hub_#0001" "QVX Bootloader" "USB Serial Device (COM6)"; then
+        stage="not started: its two units could not be written to the registry"
+        echo "    station with two units of one serial number $stage"
+    else
+        (cd "$work" && WINEDEBUG=$wine_errors timeout 300 wine "$win_dir/qvx-flash.exe" station \
+            --count 2 --log shared.jsonl large.hex </dev/null >shared.out 2>shared.err 4>&- 5>&-
+            echo $? >shared.status) 4>&- 5>&- &
+        local station_pid=$!
+        # Both units are there from the start: the station's second look at the device list
+        # starts both transfers. Each then ends, complete, failed or given up after 15 s of
+        # silence, and the station with them. A station that has not started both in two
+        # minutes, or not ended two minutes after that, hangs: it is not waited out, and what
+        # it last said is shown. One that ended before starting both is not waited for.
+        started_both_or_ended() {
+            test -s "$work/shared.status" || { grep -qs '^COM5 BLANK: programming' "$work/shared.err" &&
+                grep -qs '^COM6 BLANK: programming' "$work/shared.err"; }
+        }
+        if ! await_for 120 started_both_or_ended; then
+            stage="did not start both transfers within two minutes"
+        elif ! grep -qs '^COM5 BLANK: programming' "$work/shared.err" ||
+            ! grep -qs '^COM6 BLANK: programming' "$work/shared.err"; then
+            stage="ended before starting both transfers"
+        elif ! await_for 120 test -s "$work/shared.status"; then
+            stage="did not end within two minutes of starting both transfers"
+        fi
+        [[ -z $stage ]] || give_up "$station_pid" "station with two units of one serial number $stage" \
+            "$work/shared.err"
+        wait "$station_pid"
     fi
-    [[ -z $stage ]] || give_up "$station_pid" "station with two units of one serial number $stage" \
-        "$work/shared.err"
-    wait "$station_pid"
     stop_controller
     stop_second_controller
     check "station: two units with one serial number are each programmed, each record says so" eval '
@@ -365,6 +393,11 @@ station_shared_serial_check() {
         grep -q "\"port\": \"COM6\", \"unit\": \"BLANK\", \"usb_port\": \"Port_#0002.Hub_#0001\".*\"message\": \"The serial number BLANK is not unique" "$work/shared.jsonl" &&
         [[ $(wc -l <"$work/shared.jsonl") == 2 ]]'
     tell_on_failure "$work/shared.status" "$work/shared.out" "$work/shared.err" "$work/shared.jsonl"
+    if [[ $last_failed == true ]] &&
+        wine_start_failed "$work/fake-devices.err" "$work/shared.err" "$work/shared.jsonl"; then
+        echo "    Wine could not start one of the programs (see above): a failure of Wine's start" \
+            "of a process, not of the station"
+    fi
     fake_devices
 }
 station_checks() {
