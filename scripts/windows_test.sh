@@ -5,6 +5,13 @@
 # the window, and the installer. Run by scripts/windows.sh test, after its build.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# Wine as packaged here has no preloader to keep the low addresses a Windows process needs
+# free (below): without address randomisation the kernel puts the loader's heap where it
+# never takes that place. The script runs itself again so, once: the setting is a flag of
+# the process (ADDR_NO_RANDOMIZE, 0x0040000), which every program it starts inherits.
+if ((!(0x$(cat /proc/self/personality) & 0x0040000))); then
+    exec setarch "$(uname -m)" -R bash "${BASH_SOURCE[0]}" "$@"
+fi
 root=$PWD
 win_dir=$root/${WIN32_BUILD_DIR:-build-win32}
 linux_dir=$root/${BUILD_DIR:-build}
@@ -160,7 +167,8 @@ send() { # PORT FILE (in the work folder: a path from / would read as a Windows-
 # shared user data (0x7ffe0000) and dies in virtual_alloc_first_teb ("failed to map the
 # shared user data: c0000018"). Started by wine, the program ends with exit status 1 and
 # says so only with Wine's error messages on; started by CreateProcessW, that call fails
-# with error 1359.
+# with error 1359. The script runs without address randomisation (above), which keeps the
+# heap off that place; should a start fail so all the same, the checks below name it.
 wine_errors="-all,err+all"
 wine_start_failed() { # FILE...: whether one holds such a start's failure
     grep -qs -e 'failed to map the shared user data' -e 'cannot be started: error 1359' "$@"
