@@ -22,10 +22,6 @@ namespace {
 // A folder named as users name theirs.
 const std::string UsersFolder = "Müller 张伟 😀";
 
-std::wstring Wide(const fs::path& path) {
-    return WidenAnsi(path.string());
-}
-
 void AppendOrFail(AppendFile& file, const std::string& line) {
     std::string problem;
     ASSERT_TRUE(file.Append(line, problem)) << problem;
@@ -61,7 +57,7 @@ TEST(AppendFile, AFileMovedOrRemovedIsLeftAndTheNextLineGoesToItsPath) {
         const fs::path moved = dir.path() / UsersFolder / "station.jsonl.1";
         AppendFile file;
         std::string problem;
-        ASSERT_TRUE(file.Open(Wide(log), problem)) << problem;
+        ASSERT_TRUE(file.Open(WidePath(log), problem)) << problem;
         AppendOrFail(file, "first\n");
         c.rotate(log, moved);
         AppendOrFail(file, "second\n");
@@ -79,7 +75,7 @@ TEST(AppendFile, AFileCopiedAndEmptiedInPlaceTakesTheNextLineAtItsNewEnd) {
     fs::create_directory(log.parent_path());
     AppendFile file;
     std::string problem;
-    ASSERT_TRUE(file.Open(Wide(log), problem)) << problem;
+    ASSERT_TRUE(file.Open(WidePath(log), problem)) << problem;
     AppendOrFail(file, "first\n");
     AppendOrFail(file, "second\n");
     // logrotate's copytruncate: a copy, then the file emptied through a descriptor of its own.
@@ -116,7 +112,7 @@ TEST(AppendFile, APathThatCannotBeOpenedAgainFailsTheLineAndWritesItNowhere) {
         fs::create_directory(folder);
         AppendFile file;
         std::string problem;
-        ASSERT_TRUE(file.Open(Wide(log), problem)) << problem;
+        ASSERT_TRUE(file.Open(WidePath(log), problem)) << problem;
         AppendOrFail(file, "first\n");
         c.take(folder, log);
         EXPECT_FALSE(file.Append("second\n", problem));
@@ -156,7 +152,7 @@ TEST(AppendFile, WritersRotatedAgainAndAgainLoseNoLineAndTearNone) {
         if (child == 0) {
             AppendFile file;
             std::string problem;
-            bool wrote = file.Open(Wide(log), problem);
+            bool wrote = file.Open(WidePath(log), problem);
             char word = 'h';
             for (int n = 0; wrote && n < LinesEach; ++n) {
                 if (n == LinesEach / 2) {

@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring Wide(const fs::path& path) {
-    return WidenAnsi(path.string());
-}
-
 unsigned ModeOf(const fs::path& file) {
     struct stat st {};
     EXPECT_EQ(::stat(file.c_str(), &st), 0);
@@ -27,7 +23,7 @@ unsigned ModeOf(const fs::path& file) {
 }
 
 bool WriteWhole(const fs::path& target, const std::string& bytes, std::wstring* failure = nullptr) {
-    WholeFileWriter writer(Wide(target));
+    WholeFileWriter writer(WidePath(target));
     writer.Write(bytes.data(), bytes.size());
     const bool done = writer.Commit();
     if (failure != nullptr) {
@@ -158,7 +154,7 @@ TEST(WholeFileWriter, AWriterKilledHalfWayLeavesNoTemporary) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::signal(signal, SIG_DFL);
-            WholeFileWriter writer(Wide(target));
+            WholeFileWriter writer(WidePath(target));
             const std::string chunk(1 << 20, 'x');
             for (int i = 0; i < 4; ++i) {
                 writer.Write(chunk.data(), chunk.size());

@@ -1,5 +1,7 @@
 #include "TempDir.h"
 
+#include "../../platform/services/text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -42,4 +44,8 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::wstring WidePath(const fs::path& path) {
+    return WidenAnsi(path.string());
 }

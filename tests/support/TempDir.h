@@ -21,5 +21,8 @@ private:
 
 std::string ReadBytes(const std::filesystem::path& file);
 
+// `path` as the loader's wide text names it, the way the loader reads a name it is given.
+std::wstring WidePath(const std::filesystem::path& path);
+
 // The names in `folder`, sorted.
 std::vector<std::string> Entries(const std::filesystem::path& folder);
